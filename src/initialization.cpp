@@ -1,0 +1,86 @@
+// The program's entry: connects to the WuK unit and plays the start-up list.
+#include "initialization.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "Control.h"
+#include "platform.h"
+#include "responses.h"
+
+std::uint8_t info_to_screen = 1;
+std::uint8_t g_frequency = 9;
+std::uint8_t g_sub_carrier = 0;
+std::uint8_t g_manual_bst = 0;
+std::uint16_t g_retr_cylce1 = 130;
+std::uint16_t g_retr_cylce2 = 130;
+std::uint16_t g_retr_cylce3 = 130;
+std::uint16_t g_retr_cylce4 = 130;
+std::uint8_t g_retr_nr1 = 5;
+std::uint8_t g_retr_nr2 = 0;
+std::uint8_t g_retr_nr3 = 0;
+std::uint8_t g_retr_nr4 = 0;
+std::int32_t no_of_applic = 1;
+
+std::uint8_t lane_id = 0;
+char pz[PZ_SIZE];
+Message_Record R_Command;
+
+void Out(const char* text) {
+    if (info_to_screen) std::fputs(text, stdout);
+}
+
+void my_Sleep(int ms) { Sleep(static_cast<unsigned long>(ms > 0 ? ms : 0)); }
+
+namespace {
+
+// The unit's endpoint: 127.0.0.1 on four ports.
+constexpr std::uint8_t UNIT_ADDRESS[4] = {127, 0, 0, 1};
+constexpr int UNIT_PORTS[4] = {4993, 4994, 4997, 4998};
+constexpr int FINAL_BYTE = 0;
+constexpr int CONNECTED_PAUSE_MS = 200;
+
+struct Step {
+    int code;
+    int pause_ms;
+};
+
+const Step START_UP[] = {
+    {command_code::GET_VERSION, 100},
+    {command_code::GET_TIME, 100},
+    {command_code::DSRC_CONFIGURATION, 100},
+    {command_code::BST_CONFIGURATION, 100},
+    {command_code::SET_TIME, 100},
+    {command_code::CARRIER_FREQUENCY, 100},
+    {command_code::UPLINK_PARAMETERS, 100},
+    {command_code::POWER_ON, 1000},
+    {command_code::LINK_SINGLE, 1000},
+};
+
+}  // namespace
+
+int main() {
+    // Unbuffered, so that a pipe or file shows the log while the run waits.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    lane_id = static_cast<std::uint8_t>(std::rand() & 0xFF);
+
+    Out("Initate the WuK\n");
+    const std::uint8_t status = etc_Init(UNIT_ADDRESS, UNIT_PORTS[0], UNIT_PORTS[1], UNIT_PORTS[2],
+                                         UNIT_PORTS[3], FINAL_BYTE);
+    if (status != 0) {
+        std::printf(" Error!! %d in etc_Init()\n", status);
+        return 1;
+    }
+    my_Sleep(CONNECTED_PAUSE_MS);
+    std::printf("WuK initiated and connected to transceiver...\n");
+
+    for (const Step& step : START_UP) {
+        Control(step.code);
+        my_Sleep(step.pause_ms);
+        std::printf("%d\n", Read());
+    }
+    return 0;
+}

@@ -1,0 +1,41 @@
+// The Windows runtime services the program uses: _putenv, _ftime and Sleep.
+// On Windows they are the runtime's own; elsewhere platform_posix.cpp
+// provides them with the same meaning.
+#ifndef WUK_PLATFORM_H
+#define WUK_PLATFORM_H
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <stdlib.h>
+#include <sys/timeb.h>
+#include <windows.h>
+#else
+#include <ctime>
+
+// The current time as _ftime reports it.
+struct _timeb {
+    std::time_t time;        // whole seconds since 1970-01-01 00:00 UTC
+    unsigned short millitm;  // milliseconds, 0..999
+    short timezone;          // standard-time offset of the zone, minutes west of UTC
+    short dstflag;           // 1 while daylight-saving time is in force, else 0
+};
+
+// Puts a "NAME=value" entry into the process environment ("NAME=" removes
+// it). The zone services take up a TZ entry at their next call. 0 on
+// success, -1 on a malformed entry or failure.
+int _putenv(const char* entry);
+
+// Reads the current time, for the time zone in force.
+void _ftime(struct _timeb* now);
+
+// Blocks the thread for `milliseconds`.
+void Sleep(unsigned long milliseconds);
+
+// _ftime's fields for a given instant: the seam that lets the zone fields be
+// checked at chosen dates.
+void timeb_at(std::time_t seconds, unsigned short milliseconds, struct _timeb* out);
+#endif
+
+#endif

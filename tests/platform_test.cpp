@@ -1,0 +1,83 @@
+// The runtime services as the program finds them on this platform: the
+// program's own layer where the runtime lacks them, the runtime's elsewhere.
+// Started with TZ=UTC0 in the environment.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform.h"
+
+namespace {
+
+// The start-up run makes its first time call (to seed the BeaconId) long
+// before SET Time puts its zone into the environment.
+TEST(Platform, ZoneEntryOfSetTime) {
+    std::time(nullptr);
+    ASSERT_EQ(_putenv("TZ=EST1GDT"), 0);
+    struct _timeb now;
+    _ftime(&now);
+    const std::time_t winter = 1768478400;  // 2026-01-15 12:00 UTC
+    const std::tm* local = std::localtime(&winter);
+    ASSERT_NE(local, nullptr);
+#if defined(_WIN32)
+    // The Windows runtime keeps the zone it took up at its first time call
+    // until _tzset, which the program never calls.
+    EXPECT_EQ(now.timezone, 0);
+    EXPECT_EQ(local->tm_hour, 12);
+#else
+    // This layer takes up the entry at once.
+    EXPECT_EQ(now.timezone, 60);
+    EXPECT_EQ(local->tm_hour, 11);
+#endif
+    EXPECT_LT(now.millitm, 1000);
+    const std::time_t wall = std::time(nullptr);
+    EXPECT_LE(wall - now.time, 1);
+    EXPECT_GE(wall - now.time, 0);
+    ASSERT_EQ(_putenv("TZ=UTC0"), 0);
+}
+
+TEST(Platform, SleepTakesAtLeastItsTime) {
+    const auto start = std::chrono::steady_clock::now();
+    Sleep(30);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+}
+
+#if !defined(_WIN32)
+TEST(Platform, ZoneFieldsAtChosenDates) {
+    const struct {
+        const char* zone;
+        std::time_t seconds;
+        short minutes_west, dst;
+    } cases[] = {
+        {"TZ=EST1GDT", 1768478400, 60, 0},   // 2026-01-15 12:00 UTC
+        {"TZ=EST1GDT", 1782907200, 60, 1},   // 2026-07-01 12:00 UTC
+        {"TZ=UTC0", 1782907200, 0, 0},
+        {"TZ=CET-1CEST", 1782907200, -60, 1},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(_putenv(c.zone), 0);
+        struct _timeb t;
+        timeb_at(c.seconds, 123, &t);
+        EXPECT_EQ(t.time, c.seconds) << c.zone;
+        EXPECT_EQ(t.millitm, 123);
+        EXPECT_EQ(t.timezone, c.minutes_west) << c.zone;
+        EXPECT_EQ(t.dstflag, c.dst) << c.zone << " at " << c.seconds;
+    }
+    ASSERT_EQ(_putenv("TZ=UTC0"), 0);
+}
+
+TEST(Platform, PutenvTakesOnlyNameValueEntries) {
+    EXPECT_EQ(_putenv("WUK_TEST_ENTRY=on"), 0);
+    ASSERT_NE(std::getenv("WUK_TEST_ENTRY"), nullptr);
+    EXPECT_STREQ(std::getenv("WUK_TEST_ENTRY"), "on");
+    EXPECT_EQ(_putenv("WUK_TEST_ENTRY="), 0);
+    EXPECT_EQ(std::getenv("WUK_TEST_ENTRY"), nullptr);
+    EXPECT_EQ(_putenv("no equals sign"), -1);
+    EXPECT_EQ(_putenv("=value"), -1);
+    EXPECT_EQ(_putenv(nullptr), -1);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,54 @@
+// A link-time fake of the controller library: records every call and
+// answers from a script, so the program's encoder, decoder and run can be
+// checked without a unit.
+#ifndef WUK_TESTS_FAKE_LINK_H
+#define WUK_TESTS_FAKE_LINK_H
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "controller_link.h"
+
+namespace fake_link {
+
+struct Init_Call {
+    std::array<std::uint8_t, 4> address;
+    std::array<int, 4> ports;
+    int final_byte;
+};
+
+struct Written {
+    std::uint16_t message_id;
+    std::array<std::uint8_t, MESSAGE_DATA_SIZE> data;  // the whole data area as passed
+};
+
+struct Scripted_Read {
+    std::uint8_t result;
+    std::uint16_t message_id;
+    std::vector<std::uint8_t> data;  // D0 onwards; the rest of the area is left as it was
+};
+
+// What the fake does and saw. Reset before each test.
+struct State {
+    std::uint8_t init_result = 0;
+    std::uint8_t write_result = 0;
+    std::deque<Scripted_Read> reads;
+    // Result of a read when the script is used up.
+    std::uint8_t exhausted_result = 0x7E;
+
+    std::vector<Init_Call> inits;
+    std::vector<Written> writes;
+    int read_calls = 0;
+    // Every call in order: "init", "write <id>", "read".
+    std::vector<std::string> calls;
+};
+
+State& state();
+void reset();
+
+}  // namespace fake_link
+
+#endif

@@ -1,0 +1,181 @@
+#include "socket_io.h"
+
+#if defined(_WIN32)
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600  // WSAPoll
+#endif
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+using poll_fd = WSAPOLLFD;
+namespace {
+int poll_one(poll_fd* fd, int timeout) { return WSAPoll(fd, 1, timeout); }
+bool startup() {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+int last_error() { return WSAGetLastError(); }
+bool in_progress(int error) { return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS; }
+bool would_block(int error) { return error == WSAEWOULDBLOCK; }
+bool interrupted(int error) { return error == WSAEINTR; }
+bool set_non_blocking(io::Socket s) {
+    u_long on = 1;
+    return ioctlsocket(s, FIONBIO, &on) == 0;
+}
+void close_raw(io::Socket s) { closesocket(s); }
+constexpr int SEND_FLAGS = 0;
+using opt_len = int;
+using io_len = int;
+}  // namespace
+static_assert(io::NO_SOCKET == INVALID_SOCKET, "invalid socket value");
+#else
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+using poll_fd = pollfd;
+namespace {
+int poll_one(poll_fd* fd, int timeout) { return poll(fd, 1, timeout); }
+bool startup() { return true; }
+int last_error() { return errno; }
+bool in_progress(int error) { return error == EINPROGRESS; }
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+bool interrupted(int error) { return error == EINTR; }
+bool set_non_blocking(io::Socket s) {
+    const int flags = fcntl(s, F_GETFL, 0);
+    return flags >= 0 && fcntl(s, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+void close_raw(io::Socket s) { close(s); }
+// A write to a connection the peer has closed must give a result, not SIGPIPE.
+constexpr int SEND_FLAGS = MSG_NOSIGNAL;
+using opt_len = socklen_t;
+using io_len = std::size_t;
+}  // namespace
+#endif
+
+#include <chrono>
+
+namespace io {
+namespace {
+
+int remaining(std::int64_t deadline_ms) {
+    const std::int64_t left = deadline_ms - now_ms();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for the socket to become readable or writable; false on timeout.
+Status wait_for(Socket s, short events, std::int64_t deadline_ms) {
+    for (;;) {
+        poll_fd fd{};
+        fd.fd = s;
+        fd.events = events;
+        const int n = poll_one(&fd, remaining(deadline_ms));
+        if (n > 0) return Status::ok;
+        if (n == 0) return Status::timeout;
+        if (!interrupted(last_error())) return Status::failed;
+    }
+}
+
+}  // namespace
+
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+Status connect_to(const std::uint8_t address[4], std::uint16_t port, std::int64_t deadline_ms,
+                  Socket* out) {
+    *out = NO_SOCKET;
+    if (!startup()) return Status::failed;
+    const Socket s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == NO_SOCKET) return Status::failed;
+
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr.s_addr = htonl(static_cast<std::uint32_t>(address[0]) << 24 |
+                                 static_cast<std::uint32_t>(address[1]) << 16 |
+                                 static_cast<std::uint32_t>(address[2]) << 8 | address[3]);
+    int one = 1;
+    Status status = Status::failed;
+    if (set_non_blocking(s) &&
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one) ==
+            0) {
+        if (connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
+            status = Status::ok;
+        } else if (in_progress(last_error())) {
+            status = wait_for(s, POLLOUT, deadline_ms);
+            if (status == Status::ok) {
+                int error = 0;
+                opt_len length = sizeof error;
+                if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) !=
+                        0 ||
+                    error != 0)
+                    status = Status::closed;
+            }
+        } else {
+            status = Status::closed;
+        }
+    }
+    if (status != Status::ok) {
+        close_raw(s);
+        return status;
+    }
+    *out = s;
+    return Status::ok;
+}
+
+Status send_all(Socket s, const std::uint8_t* bytes, std::size_t size, std::int64_t deadline_ms) {
+    while (size > 0) {
+        const auto n = send(s, reinterpret_cast<const char*>(bytes), static_cast<io_len>(size),
+                            SEND_FLAGS);
+        if (n > 0) {
+            bytes += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
+        }
+        const int error = last_error();
+        if (n < 0 && (would_block(error) || interrupted(error))) {
+            const Status waited = wait_for(s, POLLOUT, deadline_ms);
+            if (waited != Status::ok) return waited;
+            continue;
+        }
+        return Status::closed;
+    }
+    return Status::ok;
+}
+
+Status receive_some(Socket s, std::uint8_t* bytes, std::size_t size, std::int64_t deadline_ms,
+                    std::size_t* received) {
+    *received = 0;
+    for (;;) {
+        const auto n = recv(s, reinterpret_cast<char*>(bytes), static_cast<io_len>(size), 0);
+        if (n > 0) {
+            *received = static_cast<std::size_t>(n);
+            return Status::ok;
+        }
+        if (n == 0) return Status::closed;
+        const int error = last_error();
+        if (!would_block(error) && !interrupted(error)) return Status::closed;
+        const Status waited = wait_for(s, POLLIN, deadline_ms);
+        if (waited != Status::ok) return waited;
+    }
+}
+
+bool peer_has_closed(Socket s) {
+    char byte;
+    const auto n = recv(s, &byte, 1, MSG_PEEK);
+    if (n == 0) return true;
+    return n < 0 && !would_block(last_error()) && !interrupted(last_error());
+}
+
+void close_socket(Socket s) {
+    if (s != NO_SOCKET) close_raw(s);
+}
+
+}  // namespace io

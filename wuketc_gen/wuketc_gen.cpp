@@ -1,0 +1,154 @@
+// The stand-in controller library: carries each record as one frame over TCP
+// to the WuK unit (or its simulator). Its only state is the connection.
+//
+// Ports, in the order etc_Init takes them:
+//   first   requests, library to unit
+//   second  records, unit to library: responses and unsolicited records,
+//           in the order the unit sends them
+//   third, fourth  opened and held; nothing travels on them
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue.h"
+#include "controller_link.h"
+#include "frame.h"
+#include "frame_reader.h"
+#include "results.h"
+#include "socket_io.h"
+
+namespace {
+
+constexpr int PORT_COUNT = 4;
+constexpr int REQUEST_PORT = 0;
+constexpr int RECORD_PORT = 1;
+
+// Compiled-in waits. A unit that stays silent costs a read READ_WAIT_MS.
+constexpr std::int64_t CONNECT_WAIT_MS = 1000;  // all four connections together
+constexpr std::int64_t WRITE_WAIT_MS = 1000;
+constexpr std::int64_t READ_WAIT_MS = 500;
+
+#if defined(WUKETC_TRACE)
+constexpr bool TRACE = true;
+#else
+constexpr bool TRACE = false;
+#endif
+
+enum class Link_State { never_connected, connected, lost };
+
+struct Connection {
+    io::Socket sockets[PORT_COUNT];
+    Link_State state;
+};
+
+Connection connection = {{io::NO_SOCKET, io::NO_SOCKET, io::NO_SOCKET, io::NO_SOCKET},
+                         Link_State::never_connected};
+
+void close_all(Link_State next) {
+    for (io::Socket& s : connection.sockets) {
+        io::close_socket(s);
+        s = io::NO_SOCKET;
+    }
+    connection.state = next;
+}
+
+std::uint8_t not_connected_result() {
+    return connection.state == Link_State::lost ? result::CONNECTION_LOST : result::NOT_CONNECTED;
+}
+
+// Frame dump to stderr, behind the WUKETC_TRACE build switch: sent bytes as
+// [xx], received as <xx>, bounded to the frame.
+void trace(const char* direction, std::uint16_t id, const std::uint8_t* data, std::size_t size,
+           const char* open, const char* close) {
+    if (!TRACE) return;
+    std::fprintf(stderr, "wuketc_gen %s %u %s:", direction, static_cast<unsigned>(id),
+                 catalogue::name(id));
+    for (std::size_t i = 0; i < size; ++i) std::fprintf(stderr, " %s%02x%s", open, data[i], close);
+    std::fputc('\n', stderr);
+}
+
+struct Record_Stream {
+    io::Socket socket;
+    std::int64_t deadline_ms;
+};
+
+io::Status receive_from_unit(void* context, std::uint8_t* bytes, std::size_t size,
+                             std::size_t* received) {
+    const auto* stream = static_cast<const Record_Stream*>(context);
+    return io::receive_some(stream->socket, bytes, size, stream->deadline_ms, received);
+}
+
+}  // namespace
+
+extern "C" {
+
+WUKETC_API std::uint8_t WUKETC_CALL etc_Init(const std::uint8_t* address, int port1, int port2,
+                                             int port3, int port4, int /*final_byte*/) {
+    const int ports[PORT_COUNT] = {port1, port2, port3, port4};
+    if (address == nullptr) return result::BAD_ARGUMENT;
+    for (const int port : ports)
+        if (port < 1 || port > 0xFFFF) return result::BAD_ARGUMENT;
+
+    close_all(Link_State::never_connected);
+    const std::int64_t deadline = io::now_ms() + CONNECT_WAIT_MS;
+    for (int i = 0; i < PORT_COUNT; ++i) {
+        const io::Status status = io::connect_to(address, static_cast<std::uint16_t>(ports[i]),
+                                                 deadline, &connection.sockets[i]);
+        if (status != io::Status::ok) {
+            close_all(Link_State::never_connected);
+            if (status == io::Status::timeout) return result::TIMEOUT;
+            return status == io::Status::closed ? result::REFUSED : result::SYSTEM_ERROR;
+        }
+    }
+    connection.state = Link_State::connected;
+    return result::OK;
+}
+
+WUKETC_API std::uint8_t WUKETC_CALL etc_Write(const std::uint16_t* message_id,
+                                              const std::uint8_t* data) {
+    if (message_id == nullptr || data == nullptr) return result::BAD_ARGUMENT;
+    if (connection.state != Link_State::connected) return not_connected_result();
+    const int extent = catalogue::request_extent(*message_id, data);
+    if (extent < 0) return result::UNKNOWN_MESSAGE;
+
+    // A closed request connection means the unit has gone; a send into it
+    // would still be taken by the socket layer once.
+    const io::Socket s = connection.sockets[REQUEST_PORT];
+    if (io::peer_has_closed(s)) {
+        close_all(Link_State::lost);
+        return result::CONNECTION_LOST;
+    }
+
+    std::uint8_t bytes[frame::MAX_FRAME];
+    frame::encode_header(bytes, *message_id, static_cast<std::uint16_t>(extent));
+    std::memcpy(bytes + frame::HEADER_SIZE, data, static_cast<std::size_t>(extent));
+    trace("tx", *message_id, bytes, frame::HEADER_SIZE + extent, "[", "]");
+
+    const io::Status status =
+        io::send_all(s, bytes, frame::HEADER_SIZE + extent, io::now_ms() + WRITE_WAIT_MS);
+    if (status == io::Status::ok) return result::OK;
+    // Part of a frame may have gone out: the stream is out of step.
+    close_all(Link_State::lost);
+    if (status == io::Status::timeout) return result::TIMEOUT;
+    return status == io::Status::closed ? result::CONNECTION_LOST : result::SYSTEM_ERROR;
+}
+
+WUKETC_API std::uint8_t WUKETC_CALL etc_Read(std::uint16_t* message_id, std::uint8_t* data) {
+    if (message_id == nullptr || data == nullptr) return result::BAD_ARGUMENT;
+    if (connection.state != Link_State::connected) return not_connected_result();
+
+    Record_Stream stream{connection.sockets[RECORD_PORT], io::now_ms() + READ_WAIT_MS};
+    std::size_t length = 0;
+    const std::uint8_t status =
+        read_frame(Byte_Source{receive_from_unit, &stream}, message_id, data, &length);
+    if (status == result::OK) {
+        trace("rx", *message_id, data, length, "<", ">");
+        return result::OK;
+    }
+    if (status == result::CONNECTION_LOST || status == result::FRAME_CUT_SHORT ||
+        status == result::BAD_FRAME)
+        close_all(Link_State::lost);
+    if (TRACE) std::fprintf(stderr, "wuketc_gen rx failed: %s\n", result::text(status));
+    return status;
+}
+
+}  // extern "C"
