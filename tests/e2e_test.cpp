@@ -1,0 +1,235 @@
+// The built program against the simulator on the unit's own ports: the whole
+// start-up run, then a table of units that misbehave. The program runs as
+// built here, or under the command in WUK_COMMAND (for example
+// "wine /path/to/wuk.exe").
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "sim_constants.h"
+
+namespace {
+
+constexpr int RUN_TIMEOUT_MS = 20000;  // a hang, not a slow run
+
+std::vector<std::string> program_command() {
+    const char* command = std::getenv("WUK_COMMAND");
+    if (command == nullptr || *command == '\0') return {WUK_PATH};
+    std::vector<std::string> words;
+    std::istringstream in(command);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+Finished run_wuk() { return run_program(program_command(), RUN_TIMEOUT_MS); }
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // text-mode output on Windows
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Expected lines; one that starts with "~" is a regular expression (the
+// clock and BeaconId values differ from run to run).
+const std::vector<std::string> START_UP_LOG = {
+    "Initate the WuK",
+    "WuK initiated and connected to transceiver...",
+    "GET Wuk version - 2772",
+    "Read command ID: 2772   Serial number: WK042117",
+    "   Software version: 01.0.7",
+    "0",
+    "GET Time - 2460",
+    "~Read command ID: 2460   Local Time: (Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9]\\d "
+    "\\d\\d:\\d\\d:\\d\\d 20\\d\\d",
+    "~   Unix time: \\d+",
+    "~   ms: \\d{1,3}",
+    "0",
+    "SET DSRC Configuration - 2455",
+    "Read command ID: 24550",
+    "~SET BST Configuration - 2457 with BeaconId ([1-9]|[1-9]\\d|1\\d\\d|2[0-4]\\d|25[01])",
+    "Read command ID: 24570",
+    "SET Time - 2459",
+    "Read command ID: 24590",
+    "SET_TRX_Carrier_Frequency - 1406",
+    "Read command ID: 1406 Response for 1406 - Read returned 0x00 0x09",
+    "0",
+    "SET_TRX_Uplink_Parameters - 1407",
+    "Read command ID: 1407 Response for 1407 - Read returned 0x00 0x02",
+    "0",
+    "SET MyPowerMode(ON) - 1405",
+    "Read command ID: 1405 Response for 1405 - Read returned 0x00 0x02",
+    "0",
+    "SET DSRC Link Mode(Single) - 2450",
+    "Read command ID: 24500",
+};
+
+void expect_lines(const std::string& output, const std::vector<std::string>& expected) {
+    const std::vector<std::string> got = lines_of(output);
+    ASSERT_EQ(got.size(), expected.size()) << output;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (expected[i][0] == '~')
+            EXPECT_TRUE(std::regex_match(got[i], std::regex(expected[i].substr(1))))
+                << "line " << i + 1 << ": " << got[i];
+        else
+            EXPECT_EQ(got[i], expected[i]) << "line " << i + 1;
+    }
+}
+
+const std::vector<std::string> UNIT_PORTS = {"--ports", "4993,4994,4997,4998"};
+
+std::vector<std::string> with_unit_ports(std::vector<std::string> options) {
+    options.insert(options.begin(), UNIT_PORTS.begin(), UNIT_PORTS.end());
+    return options;
+}
+
+TEST(End_To_End, StartUpRunAgainstTheSimulator) {
+    Sim_Process sim(with_unit_ports({}));
+    const Finished run = run_wuk();
+    EXPECT_EQ(run.exit_status, 0);
+    expect_lines(run.output, START_UP_LOG);
+
+    // The unit saw the nine requests in order.
+    const std::string log = sim.log();
+    std::size_t at = 0;
+    for (const char* id : {"2772", "2460", "2455", "2457", "2459", "1406", "1407", "1405", "2450"}) {
+        at = log.find(std::string("rx ") + id + " ", at);
+        ASSERT_NE(at, std::string::npos) << "request " << id << " in\n" << log;
+    }
+}
+
+TEST(End_To_End, NoSimulatorListening) {
+    const Finished run = run_wuk();
+    EXPECT_EQ(run.exit_status, 1);
+    expect_lines(run.output, {"Initate the WuK", " Error!! 8 in etc_Init()"});
+}
+
+// A unit that misbehaves: the run still completes with the right lines and
+// exit status, in bounded time.
+struct Fault_Scenario {
+    const char* name;
+    bool simulator;                    // false: nothing listens at all
+    std::vector<std::string> options;  // wuk-sim's, on the unit's ports unless --ports is given
+    int exit_status;
+    std::vector<std::string> in_order;  // texts that appear in this order in the log
+    int failed_steps;                   // steps whose read result is 1
+};
+
+const Fault_Scenario FAULTS[] = {
+    {"no_simulator", false, {}, 1, {"Initate the WuK\n Error!! 8 in etc_Init()\n"}, 0},
+    {"fourth_port_missing", true, {"--ports", "4993,4994,4997,0"}, 1,
+     {" Error!! 8 in etc_Init()\n"}, 0},
+    {"dropped_after_three_requests", true, {"--drop-after", "3"}, 0,
+     {"Read command ID: 24550\n",
+      "SET BST Configuration - 2457 with BeaconId", "Error in SET BST Configuration 4\n"
+      "Error at read!! 0x04 Handle it!!\n1\n",
+      "Error in SET DSRC Link Mode(Single) 4\nError at read!! 0x04 Handle it!!\n1\n"},
+     6},
+    {"stops_mid_frame", true, {"--bad-frame", "2460:stall"}, 0,
+     {"GET Time - 2460\nError at read!! 0x06 Handle it!!\n1\n",
+      "Error in SET DSRC Configuration 4\nError at read!! 0x04 Handle it!!\n1\n"},
+     8},
+    {"silent_for_get_time", true, {"--silent", "2460"}, 0,
+     {"GET Time - 2460\nError at read!! 0x03 Handle it!!\n1\n",
+      "SET DSRC Configuration - 2455\nRead command ID: 24550\n",
+      "Read command ID: 24500\n"},
+     1},
+    {"unsolicited_records", true, {"--unsolicited", "2483,1408,1423"}, 0,
+     {"Read command ID: 2772", "GET Time - 2460\nRead command ID: 2483Transaction Status: ",
+      "Read command ID: 1408 Response for 1408 - Read returned 0x00 0x01\n0\n",
+      "Read command ID: 14230\n"},
+     0},
+    {"frame_longer_than_the_data_area", true, {"--bad-frame", "2772:long"}, 0,
+     {"GET Wuk version - 2772\nError at read!! 0x05 Handle it!!\n1\n",
+      "GET Time - 2460\nRead command ID: 2460   Local Time: ",
+      "Read command ID: 24500\n"},
+     1},
+    {"frame_cut_short", true, {"--bad-frame", "2772:short"}, 0,
+     {"GET Wuk version - 2772\nError at read!! 0x06 Handle it!!\n1\n",
+      "GET Time - 2460\nError in GET Time 4\nError at read!! 0x04 Handle it!!\n1\n"},
+     9},
+    {"random_bytes", true, {"--bad-frame", "*:noise"}, 0,
+     {"GET Wuk version - 2772\nError at read!! 0x07 Handle it!!\n1\n",
+      "SET MyPowerMode(ON) - 1405\nError in SET MyPowerMode(ON) 4\n"},
+     9},
+    {"nonzero_results", true,
+     {"--result", "2455=5", "--result", "2457=6", "--result", "2459=7", "--result", "1406=8",
+      "--result", "1407=9", "--result", "1405=10", "--result", "2450=11"},
+     0,
+     {"Read command ID: 2455 Response for 2455 - Read returned 5\n0\n",
+      "Read command ID: 2457 Response for 2457 - Read returned 6\n0\n",
+      "Read command ID: 2459 Response for 2459 - Read returned 7\n0\n",
+      "Read command ID: 1406 Response for 1406 - Read returned 0x08 0x09\n0\n",
+      "Read command ID: 1407 Response for 1407 - Read returned 0x09 0x02\n0\n",
+      "Read command ID: 1405 Response for 1405 - Read returned 0x0a 0x02\n0\n",
+      "Read command ID: 2450 Response for 2450 - Read returned 11\n0\n"},
+     0},
+};
+
+void PrintTo(const Fault_Scenario& s, std::ostream* os) { *os << s.name; }
+
+std::string normalised(std::string text) {
+    std::string out;
+    for (const char c : text)
+        if (c != '\r') out += c;
+    return out;
+}
+
+class Faulty_Unit : public ::testing::TestWithParam<Fault_Scenario> {};
+
+TEST_P(Faulty_Unit, RunCompletesWithItsLines) {
+    const Fault_Scenario& s = GetParam();
+    std::unique_ptr<Sim_Process> sim;
+    if (s.simulator) {
+        bool ports = false;
+        for (const std::string& o : s.options) ports = ports || o == "--ports";
+        sim = std::make_unique<Sim_Process>(ports ? s.options : with_unit_ports(s.options));
+    }
+    const Finished run = run_wuk();
+    const std::string out = normalised(run.output);
+    EXPECT_EQ(run.exit_status, s.exit_status) << out;
+    std::size_t at = 0;
+    for (const std::string& text : s.in_order) {
+        const std::size_t found = out.find(text, at);
+        ASSERT_NE(found, std::string::npos) << "missing, in order: " << text << "\nin:\n" << out;
+        at = found + text.size();
+    }
+    if (s.exit_status == 0) {
+        // Each step ends in its read result, alone on its line or straight
+        // after a record's ID that printed nothing more.
+        int results = 0, failures = 0;
+        const std::regex result_line("(Read command ID: \\d+)?[01]");
+        for (const std::string& line : lines_of(out)) {
+            results += std::regex_match(line, result_line);
+            failures += line == "1";
+        }
+        EXPECT_EQ(results, 9) << out;
+        EXPECT_EQ(failures, s.failed_steps) << out;
+        if (sim) {
+            EXPECT_NE(sim->log().find(sim::LOG_INJECT), std::string::npos) << sim->log();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, Faulty_Unit, ::testing::ValuesIn(FAULTS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(End_To_End, SimulatorRestartedBetweenTwoRuns) {
+    for (int run = 0; run < 2; ++run) {
+        Sim_Process sim(with_unit_ports({}));
+        const Finished finished = run_wuk();
+        EXPECT_EQ(finished.exit_status, 0) << "run " << run + 1;
+        expect_lines(finished.output, START_UP_LOG);
+    }
+}
+
+}  // namespace

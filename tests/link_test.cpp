@@ -1,0 +1,346 @@
+// The stand-in library against the simulator on loopback: every request of
+// the catalogue out and its record back, and every failure result, each
+// with the simulator fault that shows it.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "controller_link.h"
+#include "process.h"
+#include "results.h"
+#include "sim_constants.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+const std::uint8_t LOOPBACK[4] = {127, 0, 0, 1};
+
+std::string hex(const Bytes& bytes) {
+    if (bytes.empty()) return "(no data)";
+    std::ostringstream out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%s%02x", i ? " " : "", bytes[i]);
+        out << pair;
+    }
+    return out.str();
+}
+
+std::uint8_t connect(const Sim_Process& sim) {
+    const auto& p = sim.ports();
+    return etc_Init(LOOPBACK, p[0], p[1], p[2], p[3], 0);
+}
+
+std::uint8_t write(std::uint16_t id, const Bytes& data) {
+    Message_Record record{};
+    record.message_id = id;
+    std::copy(data.begin(), data.end(), record.data);
+    return etc_Write(&record.message_id, record.data);
+}
+
+struct Response {
+    std::uint8_t result;
+    std::uint16_t id;
+    Bytes data;  // the whole data area
+};
+
+Response read() {
+    Message_Record record;
+    std::memset(&record, 0xEE, sizeof record);
+    Response r;
+    r.result = etc_Read(&record.message_id, record.data);
+    r.id = record.message_id;
+    r.data.assign(record.data, record.data + MESSAGE_DATA_SIZE);
+    return r;
+}
+
+Bytes prefix(const Bytes& data, std::size_t n) { return Bytes(data.begin(), data.begin() + n); }
+
+int open_descriptors() {
+    int n = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dirent* entry = readdir(dir)) n += entry->d_name[0] != '.';
+    closedir(dir);
+    return n;
+}
+
+Bytes bst_request(std::uint8_t entries) {
+    Bytes d(14 + 132 * entries, 0);
+    d[4] = 3;        // D4 3
+    d[8] = 18;       // D8 BeaconId 18
+    d[13] = entries; // D13 entry count
+    for (std::uint8_t i = 0; i < entries; ++i) d[14 + 132 * i + 2] = entries == 1 ? 1 : i;
+    return d;
+}
+
+struct Exchange {
+    const char* name;
+    std::uint16_t id;
+    Bytes request;   // exactly the bytes of the message's extent
+    Bytes response;  // D0 onwards of the answer; the rest of the area is 0
+};
+
+Bytes version_answer() {
+    const std::string text = std::string(sim::SERIAL_NUMBER) + sim::SOFTWARE_VERSION;
+    return Bytes(text.begin(), text.end());
+}
+
+const Exchange EXCHANGES[] = {
+    {"single_bst", 17, {}, {0}},
+    {"power_mode", 1405, {1, 2}, {0, 0, 2}},
+    {"carrier_frequency", 1406, {1, 0, 0, 9}, {0, 0, 9}},
+    {"uplink_parameters", 1407, {1, 3}, {0, 0, 3}},
+    {"link_mode", 2450, {0, 3}, {0}},
+    {"dsrc_configuration", 2455,
+     {0, 0, 0, 0, 20, 0, 0x82, 0, 0x82, 0, 0x82, 0, 0x82, 0, 5, 0, 0, 0, 0}, {0}},
+    {"bst_configuration_one_entry", 2457, bst_request(1), {0}},
+    {"bst_configuration_two_entries", 2457, bst_request(2), {0}},
+    {"set_time", 2459, {0, 0, 0, 0, 0x00, 0xf1, 0x53, 0x65, 0x10, 0x00}, {0}},
+    {"unit_status", 2752, {}, {0, sim::INITIAL_POWER_MODE, sim::INITIAL_LINK_MODE}},
+    {"version", 2772, {}, version_answer()},
+};
+
+void PrintTo(const Exchange& e, std::ostream* os) { *os << e.name; }
+
+class Link_Exchange : public ::testing::TestWithParam<Exchange> {};
+
+TEST_P(Link_Exchange, FrameOutAndRecordBack) {
+    const Exchange& e = GetParam();
+    Sim_Process sim({});
+    ASSERT_EQ(connect(sim), result::OK);
+    Bytes area(MESSAGE_DATA_SIZE, 0xCD);  // bytes past the extent must not travel
+    std::copy(e.request.begin(), e.request.end(), area.begin());
+    ASSERT_EQ(write(e.id, area), result::OK);
+
+    const Response r = read();
+    ASSERT_EQ(r.result, result::OK) << result::text(r.result);
+    EXPECT_EQ(r.id, e.id);
+    Bytes expected = e.response;
+    expected.resize(MESSAGE_DATA_SIZE, 0);
+    EXPECT_EQ(r.data, expected);
+
+    const std::string rx = "rx " + std::to_string(e.id) + " ";
+    const std::string log = sim.log();
+    const std::size_t at = log.find(rx);
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_EQ(line.substr(line.find(": ") + 2), hex(e.request)) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRequest, Link_Exchange, ::testing::ValuesIn(EXCHANGES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Link, GetTimeFollowsTheUnitsClockThatSetTimeSets) {
+    Sim_Process sim({});
+    ASSERT_EQ(connect(sim), result::OK);
+    ASSERT_EQ(write(2460, {}), result::OK);
+    Response r = read();
+    ASSERT_EQ(r.result, result::OK);
+    EXPECT_EQ(r.id, 2460);
+    EXPECT_EQ(r.data[0], 0);
+    const long now = static_cast<long>(std::time(nullptr));
+    const long unit = static_cast<long>(r.data[4] | r.data[5] << 8 | r.data[6] << 16 |
+                                        static_cast<std::uint32_t>(r.data[7]) << 24);
+    EXPECT_LE(std::labs(unit - now), 2) << "starts on the host's UTC clock";
+    EXPECT_LT(r.data[8] | r.data[9] << 8, 1000);
+
+    // 1000000000 seconds, 500 ms.
+    ASSERT_EQ(write(2459, {0, 0, 0, 0, 0x00, 0xca, 0x9a, 0x3b, 0xf4, 0x01}), result::OK);
+    ASSERT_EQ(read().result, result::OK);
+    ASSERT_EQ(write(2460, {}), result::OK);
+    r = read();
+    const long set = static_cast<long>(r.data[4] | r.data[5] << 8 | r.data[6] << 16 |
+                                       static_cast<std::uint32_t>(r.data[7]) << 24);
+    EXPECT_GE(set, 1000000000L);
+    EXPECT_LE(set, 1000000002L);
+}
+
+TEST(Link, UnitStatusReflectsPowerAndLinkMode) {
+    Sim_Process sim({});
+    ASSERT_EQ(connect(sim), result::OK);
+    for (const auto& [id, data] : std::vector<std::pair<std::uint16_t, Bytes>>{
+             {1405, {1, 2}}, {2450, {0, 3}}, {2752, {}}}) {
+        ASSERT_EQ(write(id, data), result::OK);
+    }
+    read();
+    read();
+    const Response r = read();
+    EXPECT_EQ(r.id, 2752);
+    EXPECT_EQ(prefix(r.data, 3), (Bytes{0, 2, 3}));
+}
+
+TEST(Link, UnsolicitedRecordsComeBetweenResponses) {
+    Sim_Process sim({"--unsolicited", "2483,1408,1423"});
+    ASSERT_EQ(connect(sim), result::OK);
+    ASSERT_EQ(write(2455, Bytes(19, 0)), result::OK);
+    const std::uint16_t order[] = {2455, 2483, 1408, 1423};
+    for (const std::uint16_t id : order) {
+        const Response r = read();
+        ASSERT_EQ(r.result, result::OK);
+        EXPECT_EQ(r.id, id);
+    }
+    EXPECT_EQ(read().result, result::TIMEOUT);
+    EXPECT_NE(sim.log().find(sim::LOG_INJECT), std::string::npos);
+}
+
+TEST(Link, ChosenResultComesBack) {
+    Sim_Process sim({"--result", "2455=5", "--result", "1406=7"});
+    ASSERT_EQ(connect(sim), result::OK);
+    ASSERT_EQ(write(2455, Bytes(19, 0)), result::OK);
+    EXPECT_EQ(prefix(read().data, 1), Bytes{5});
+    ASSERT_EQ(write(1406, {1, 0, 0, 9}), result::OK);
+    EXPECT_EQ(prefix(read().data, 3), (Bytes{0, 7, 9}));
+}
+
+// Failure results of the three functions.
+
+TEST(Link_Failure, BadArguments) {
+    std::uint16_t id = 2772;
+    std::uint8_t data[MESSAGE_DATA_SIZE] = {};
+    EXPECT_EQ(etc_Init(nullptr, 4993, 4994, 4997, 4998, 0), result::BAD_ARGUMENT);
+    for (const int bad : {0, -1, 65536}) {
+        EXPECT_EQ(etc_Init(LOOPBACK, bad, 4994, 4997, 4998, 0), result::BAD_ARGUMENT) << bad;
+        EXPECT_EQ(etc_Init(LOOPBACK, 4993, 4994, 4997, bad, 0), result::BAD_ARGUMENT) << bad;
+    }
+    EXPECT_EQ(etc_Write(nullptr, data), result::BAD_ARGUMENT);
+    EXPECT_EQ(etc_Write(&id, nullptr), result::BAD_ARGUMENT);
+    EXPECT_EQ(etc_Read(nullptr, data), result::BAD_ARGUMENT);
+    EXPECT_EQ(etc_Read(&id, nullptr), result::BAD_ARGUMENT);
+}
+
+// A port that is bound but does not listen refuses connections.
+struct Refusing_Port {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    Refusing_Port() {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+    }
+    ~Refusing_Port() { close(fd); }
+};
+
+TEST(Link_Failure, RefusedPortFailsFastAndLeavesNoSocket) {
+    Sim_Process sim({});
+    const Refusing_Port refusing;
+    const auto& p = sim.ports();
+    const int before = open_descriptors();
+    for (int missing = 0; missing < 4; ++missing) {
+        int ports[4] = {p[0], p[1], p[2], p[3]};
+        ports[missing] = refusing.port;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(etc_Init(LOOPBACK, ports[0], ports[1], ports[2], ports[3], 0), result::REFUSED)
+            << "port " << missing + 1 << " missing";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "no hang";
+        EXPECT_EQ(open_descriptors(), before) << "port " << missing + 1 << " missing";
+    }
+    std::uint16_t id = 2772;
+    std::uint8_t data[MESSAGE_DATA_SIZE] = {};
+    EXPECT_EQ(etc_Write(&id, data), result::NOT_CONNECTED);
+    EXPECT_EQ(etc_Read(&id, data), result::NOT_CONNECTED);
+}
+
+TEST(Link_Failure, UnknownOrOversizedRequest) {
+    Sim_Process sim({});
+    ASSERT_EQ(connect(sim), result::OK);
+    EXPECT_EQ(write(9999, {}), result::UNKNOWN_MESSAGE);
+    EXPECT_EQ(write(2483, {}), result::UNKNOWN_MESSAGE) << "sent by the unit, never requested";
+    Bytes too_many(MESSAGE_DATA_SIZE, 0);
+    too_many[13] = 54;  // 14 + 132 x 54 bytes exceed the data area
+    EXPECT_EQ(write(2457, too_many), result::UNKNOWN_MESSAGE);
+    EXPECT_EQ(write(2772, {}), result::OK) << "the link is still up";
+}
+
+TEST(Link_Failure, SilentUnitTimesOutAndTheLinkGoesOn) {
+    Sim_Process sim({"--silent", "2460"});
+    ASSERT_EQ(connect(sim), result::OK);
+    ASSERT_EQ(write(2460, {}), result::OK);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(read().result, result::TIMEOUT);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(450));
+    EXPECT_LT(waited, std::chrono::seconds(3)) << "no hang";
+    ASSERT_EQ(write(2772, {}), result::OK);
+    EXPECT_EQ(read().id, 2772);
+}
+
+TEST(Link_Failure, DroppedConnectionIsLostForWritesAndReads) {
+    Sim_Process sim({"--drop-after", "1"});
+    ASSERT_EQ(connect(sim), result::OK);
+    ASSERT_EQ(write(2772, {}), result::OK);
+    EXPECT_EQ(read().result, result::OK);
+    EXPECT_EQ(read().result, result::CONNECTION_LOST);
+    EXPECT_EQ(write(2772, {}), result::CONNECTION_LOST);
+    EXPECT_EQ(read().result, result::CONNECTION_LOST);
+}
+
+TEST(Link_Failure, DroppedConnectionIsSeenByTheNextWrite) {
+    Sim_Process sim({"--drop-after", "1"});
+    ASSERT_EQ(connect(sim), result::OK);
+    ASSERT_EQ(write(2752, {}), result::OK);
+    EXPECT_EQ(read().result, result::OK);
+    for (int i = 0; i < 100 && sim.log().find(sim::LOG_INJECT) == std::string::npos; ++i)
+        usleep(10000);
+    EXPECT_EQ(write(2772, {}), result::CONNECTION_LOST);
+}
+
+TEST(Link_Failure, MalformedFrames) {
+    const struct {
+        const char* kind;
+        std::uint8_t result;
+        std::uint8_t next_read;  // what the read after it gives
+    } cases[] = {
+        {"long", result::FRAME_TOO_LONG, result::OK},  // skipped whole: the stream stays in step
+        {"short", result::FRAME_CUT_SHORT, result::CONNECTION_LOST},
+        {"stall", result::FRAME_CUT_SHORT, result::CONNECTION_LOST},
+        {"noise", result::BAD_FRAME, result::CONNECTION_LOST},
+    };
+    for (const auto& c : cases) {
+        Sim_Process sim({"--bad-frame", std::string("2772:") + c.kind});
+        ASSERT_EQ(connect(sim), result::OK);
+        ASSERT_EQ(write(2772, {}), result::OK);
+        ASSERT_EQ(write(2752, {}), result::OK);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(read().result, c.result) << c.kind;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.kind;
+        const Response next = read();
+        EXPECT_EQ(next.result, c.next_read) << c.kind;
+        if (c.next_read == result::OK) {
+            EXPECT_EQ(next.id, 2752) << c.kind;
+        }
+        EXPECT_NE(sim.log().find(std::string(sim::LOG_INJECT)), std::string::npos) << c.kind;
+    }
+}
+
+TEST(Link, SimulatorExitsWhenItsClientLeaves) {
+    Sim_Process sim({"--exit-on-disconnect"});
+    ASSERT_EQ(connect(sim), result::OK);
+    const Refusing_Port refusing;
+    // A new etc_Init closes the old connection before it tries the new one.
+    etc_Init(LOOPBACK, refusing.port, refusing.port, refusing.port, refusing.port, 0);
+    EXPECT_EQ(sim.wait_exit(3000), sim::EXIT_OK);
+}
+
+TEST(Link, NewClientReplacesTheOld) {
+    Sim_Process sim({});
+    ASSERT_EQ(connect(sim), result::OK);
+    ASSERT_EQ(connect(sim), result::OK);
+    ASSERT_EQ(write(2772, {}), result::OK);
+    EXPECT_EQ(read().id, 2772);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Child processes for the tests that run the simulator and the program.
+#ifndef WUK_TESTS_PROCESS_H
+#define WUK_TESTS_PROCESS_H
+
+#include <sys/types.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+struct Finished {
+    int exit_status;  // -1 when killed for running past its time
+    std::string output;  // standard output
+    double seconds;
+};
+
+// Runs argv[0] with its arguments, standard output to a file, standard
+// error left as it is; kills it after `timeout_ms`.
+Finished run_program(const std::vector<std::string>& argv, int timeout_ms);
+
+// A running wuk-sim. Starts it, waits until it listens (its ready line),
+// and stops only this process when it goes.
+class Sim_Process {
+public:
+    // `options` as wuk-sim takes them; without --ports it listens on free
+    // ports that the kernel picks.
+    explicit Sim_Process(std::vector<std::string> options);
+    ~Sim_Process();
+    Sim_Process(const Sim_Process&) = delete;
+    Sim_Process& operator=(const Sim_Process&) = delete;
+
+    const std::array<int, 4>& ports() const { return ports_; }
+    std::string log() const;
+    // Waits for the simulator to exit by itself; its exit status, or -1.
+    int wait_exit(int timeout_ms);
+    // Stops it with SIGINT; its exit status.
+    int stop();
+
+private:
+    pid_t pid_ = -1;
+    std::string log_path_;
+    std::array<int, 4> ports_{};
+};
+
+#endif

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what the build and its tests need, from Debian's packages, where
+# it is missing. Pass "windows" to add the 32-bit Windows cross tools and Wine.
+set -euo pipefail
+
+want=(cmake g++ make libgtest-dev clang libclang-rt-14-dev valgrind time)
+if [[ "${1:-}" == windows ]]; then
+  want+=(g++-mingw-w64-i686 wine wine32)
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  if [[ "$p" == wine32 ]]; then p=wine32:i386; fi
+  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "missing packages: ${missing[*]} (run as root to install them)" >&2
+  exit 1
+fi
+if printf '%s\n' "${missing[@]}" | grep -q ':i386'; then
+  dpkg --add-architecture i386
+fi
+apt-get update -q
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
