@@ -11,3 +11,15 @@ echo "== native build and tests"
 cmake -S . -B build -DWUK_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== memcheck: one start-up run under valgrind"
+tools/memcheck.sh
+
+echo "== sanitized build (AddressSanitizer, UndefinedBehaviorSanitizer) and tests"
+cmake -S . -B build-asan -DWUK_WERROR=ON -DWUK_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== fuzzing"
+tools/fuzz.sh "${WUK_FUZZ_SECONDS:-60}"
