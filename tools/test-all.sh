@@ -16,7 +16,8 @@ echo "== memcheck: one start-up run under valgrind"
 tools/memcheck.sh
 
 echo "== sanitized build (AddressSanitizer, UndefinedBehaviorSanitizer) and tests"
-cmake -S . -B build-asan -DWUK_WERROR=ON -DWUK_SANITIZE=ON >/dev/null
+# clang: GCC reports false maybe-uninitialized warnings in sanitized builds.
+CC=clang CXX=clang++ cmake -S . -B build-asan -DWUK_WERROR=ON -DWUK_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
