@@ -107,6 +107,13 @@ TEST(End_To_End, StartUpRunAgainstTheSimulator) {
     }
 }
 
+// Unbuffered output: the first line is in the pipe while the run still has
+// its 2.9 s of pauses ahead; buffered, everything would come at exit.
+TEST(End_To_End, LogReachesAPipeAsItHappens) {
+    Sim_Process sim(with_unit_ports({}));
+    EXPECT_GT(seconds_after_first_line(program_command(), "Initate the WuK", RUN_TIMEOUT_MS), 2.0);
+}
+
 TEST(End_To_End, NoSimulatorListening) {
     const Finished run = run_wuk();
     EXPECT_EQ(run.exit_status, 1);
@@ -230,6 +237,15 @@ TEST(End_To_End, SimulatorRestartedBetweenTwoRuns) {
         EXPECT_EQ(finished.exit_status, 0) << "run " << run + 1;
         expect_lines(finished.output, START_UP_LOG);
     }
+}
+
+// The program takes the controller library it finds at run time: another
+// build preloaded in place of the stand-in answers instead, no rebuild.
+TEST(End_To_End, AnotherLibraryTakesTheStandInsPlace) {
+    const Finished run =
+        run_program({WUK_PATH}, RUN_TIMEOUT_MS, {std::string("LD_PRELOAD=") + WUK_REFUSING_LINK});
+    EXPECT_EQ(run.exit_status, 1);
+    expect_lines(run.output, {"Initate the WuK", " Error!! 42 in etc_Init()"});
 }
 
 }  // namespace

@@ -30,17 +30,27 @@ std::string temp_path(const char* stem) {
     return std::string(path) + "-" + stem;
 }
 
-pid_t spawn(const std::vector<std::string>& argv, const std::string& out_path) {
+// Standard output goes to `out_path`, or to the descriptor `out_fd` when the
+// path is empty.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& out_path,
+            const std::vector<std::string>& extra_environment = {}, int out_fd = -1) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    for (const std::string& e : extra_environment) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    if (out_path.empty())
+        posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
     return pid;
@@ -71,15 +81,40 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-Finished run_program(const std::vector<std::string>& argv, int timeout_ms) {
+Finished run_program(const std::vector<std::string>& argv, int timeout_ms,
+                     const std::vector<std::string>& extra_environment) {
     const std::string out = temp_path("out");
     const auto start = Clock::now();
-    const pid_t pid = spawn(argv, out);
+    const pid_t pid = spawn(argv, out, extra_environment);
     const int status = wait_until(pid, start + std::chrono::milliseconds(timeout_ms));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     Finished finished{status, slurp(out), seconds};
     std::remove(out.c_str());
     return finished;
+}
+
+double seconds_after_first_line(const std::vector<std::string>& argv, const std::string& first_line,
+                                int timeout_ms) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    const pid_t pid = spawn(argv, "", {}, fds[1]);
+    close(fds[1]);
+    std::string text;
+    Clock::time_point first{};
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (first == Clock::time_point{} && text.find('\n') != std::string::npos) first = Clock::now();
+    }
+    const auto end = Clock::now();
+    close(fds[0]);
+    wait_until(pid, deadline);
+    if (text.compare(0, first_line.size(), first_line) != 0)
+        throw std::runtime_error("unexpected output:\n" + text);
+    return std::chrono::duration<double>(end - first).count();
 }
 
 Sim_Process::Sim_Process(std::vector<std::string> options) : log_path_(temp_path("sim")) {

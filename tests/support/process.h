@@ -14,9 +14,17 @@ struct Finished {
     double seconds;
 };
 
-// Runs argv[0] with its arguments, standard output to a file, standard
-// error left as it is; kills it after `timeout_ms`.
-Finished run_program(const std::vector<std::string>& argv, int timeout_ms);
+// Runs argv[0] with its arguments and this process's environment plus
+// `extra_environment` ("NAME=value" entries), standard output to a file,
+// standard error left as it is; kills it after `timeout_ms`.
+Finished run_program(const std::vector<std::string>& argv, int timeout_ms,
+                     const std::vector<std::string>& extra_environment = {});
+
+// Runs argv[0] with its standard output to a pipe and returns the seconds
+// from its first output line (which must start with `first_line`) to the
+// end of its output: how long the rest took to follow.
+double seconds_after_first_line(const std::vector<std::string>& argv, const std::string& first_line,
+                                int timeout_ms);
 
 // A running wuk-sim. Starts it, waits until it listens (its ready line),
 // and stops only this process when it goes.
