@@ -12,6 +12,8 @@ cmake -S . -B build -DWUK_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+tools/test-windows.sh
+
 echo "== memcheck: one start-up run under valgrind"
 tools/memcheck.sh
 
