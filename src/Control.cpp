@@ -156,9 +156,11 @@ int Control(int code) {
     }
     if (code == command_code::LINK_OFF) my_Sleep(LINK_OFF_PAUSE_BEFORE_MS);
 
+    // The data bytes a command does not list go out as 0; the two bytes
+    // after the message ID are the library's and stay untouched.
     Message_Record request;
-    std::memset(&request, 0, sizeof request);
     request.message_id = command->message_id;
+    std::memset(request.data, 0, sizeof request.data);
     command->fill(request.data);
 
     const std::uint8_t status = etc_Write(&request.message_id, request.data);

@@ -32,6 +32,8 @@ constexpr std::size_t MESSAGE_ID_OFFSET = 0;
 constexpr std::size_t MESSAGE_DATA_OFFSET = 4;
 constexpr std::size_t MESSAGE_DATA_SIZE = 7052;
 
+// The message ID is held in the host's byte order, little-endian on every
+// target of this program (x86).
 struct Message_Record {
     std::uint16_t message_id;                 // offset 0
     std::uint8_t unused[2];                   // offset 2

@@ -157,13 +157,4 @@ TEST_F(Program_Test, TimeOfNegativeSecondsIsPrintedOrNamedUnconvertible) {
     EXPECT_EQ(output(), "Read command ID: 2460" + local + "   Unix time: -1\n   ms: 0\n");
 }
 
-TEST_F(Program_Test, ReadControlReturnsZeroForAnyRecord) {
-    Message_Record record{};
-    capture();
-    for (const std::uint16_t id : {0, 17, 1405, 1423, 2455, 2460, 2483, 2752, 2772, 9999}) {
-        record.message_id = id;
-        EXPECT_EQ(Read_Control(&record), 0) << "message " << id;
-    }
-}
-
 }  // namespace

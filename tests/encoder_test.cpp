@@ -113,6 +113,26 @@ TEST_P(Encoder, PrintsNothingWhileInfoToScreenIsOff) {
 INSTANTIATE_TEST_SUITE_P(EveryCode, Encoder, ::testing::ValuesIn(REQUESTS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// SET Time's bytes come from the clock (see the pacing tests); its lines
+// and message do not.
+TEST_F(Program_Test, SetTimeLinesAndMessage) {
+    capture();
+    Control(51);
+    fake_link::state().write_result = 255;
+    Control(51);
+    info_to_screen = 0;
+    Control(51);
+    EXPECT_EQ(output(), "SET Time - 2459\nSET Time - 2459\nError in SET Time 255\n");
+    ASSERT_EQ(fake_link::state().writes.size(), 3u);
+    for (const auto& written : fake_link::state().writes) {
+        EXPECT_EQ(written.message_id, 2459);
+        EXPECT_EQ(written.data[0] | written.data[1] | written.data[2] | written.data[3], 0)
+            << "D0..D3 not set";
+        EXPECT_LT(written.data[8] | written.data[9] << 8, 1000) << "milliseconds";
+        for (std::size_t i = 10; i < written.data.size(); ++i) ASSERT_EQ(written.data[i], 0) << "D" << i;
+    }
+}
+
 TEST_F(Program_Test, SingleBstIsSentOnlyWithManualBst) {
     capture();
     Control(55);

@@ -23,7 +23,19 @@ const Settings_Snapshot snapshot = take_snapshot();
 
 const Settings_Snapshot& built_in_settings() { return snapshot; }
 
+// The decoder's local times are checked in UTC, wherever the tests run.
+void use_utc() {
+#if defined(_WIN32)
+    _putenv("TZ=UTC0");
+    _tzset();
+#else
+    setenv("TZ", "UTC0", 1);
+    tzset();
+#endif
+}
+
 void Program_Test::SetUp() {
+    use_utc();
     fake_link::reset();
 #if WUK_FAKE_PLATFORM
     fake_platform::reset();
