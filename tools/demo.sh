@@ -8,16 +8,10 @@ tools/install-deps.sh
 cmake -S . -B build >/dev/null
 cmake --build build -j"$(nproc)" --target wuk wuk-sim >/dev/null
 
+source tools/sim.sh
 sim_log=$(mktemp)
-trap 'kill -INT "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; rm -f "$sim_log"' EXIT
-build/sim/wuk-sim >"$sim_log" &
-sim=$!
-# Wait until it listens, not a fixed time.
-for _ in $(seq 500); do
-  grep -q '^wuk-sim: listening' "$sim_log" && break
-  kill -0 "$sim" 2>/dev/null || { cat "$sim_log"; exit 1; }
-  sleep 0.01
-done
+trap 'stop_sim; rm -f "$sim_log"' EXIT
+start_sim "$sim_log"
 
 set +e
 build/src/wuk

@@ -5,16 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source tools/sim.sh
 sim_log=$(mktemp)
 vg_log=$(mktemp)
-trap 'kill -INT "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; rm -f "$sim_log" "$vg_log"' EXIT
-build/sim/wuk-sim >"$sim_log" &
-sim=$!
-for _ in $(seq 500); do
-  grep -q '^wuk-sim: listening' "$sim_log" && break
-  kill -0 "$sim" 2>/dev/null || { cat "$sim_log"; exit 1; }
-  sleep 0.01
-done
+trap 'stop_sim; rm -f "$sim_log" "$vg_log"' EXIT
+start_sim "$sim_log"
 
 status=0
 valgrind --tool=memcheck --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all \
