@@ -18,7 +18,8 @@ void result_line(int message_id, int result) {
 void version(const std::uint8_t* data) {
     using namespace version_response;
     std::fputs("   Serial number: ", stdout);
-    for (std::size_t i = 0; i < SERIAL_SIZE; ++i) std::putchar(data[D_SERIAL + i]);
+    // All eight characters, zero bytes included, in one write.
+    std::fwrite(data + D_SERIAL, 1, SERIAL_SIZE, stdout);
     std::putchar('\n');
     const std::uint8_t* v = data + D_VERSION;
     std::printf("   Software version: %c%c.%c.%c\n", v[0], v[1], v[2], v[3]);

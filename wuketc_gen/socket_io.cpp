@@ -10,6 +10,7 @@
 using poll_fd = WSAPOLLFD;
 namespace {
 int poll_one(poll_fd* fd, int timeout) { return WSAPoll(fd, 1, timeout); }
+std::int64_t monotonic_ms() { return static_cast<std::int64_t>(GetTickCount64()); }
 bool startup() {
     WSADATA data;
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -41,6 +42,12 @@ static_assert(io::NO_SOCKET == INVALID_SOCKET, "invalid socket value");
 using poll_fd = pollfd;
 namespace {
 int poll_one(poll_fd* fd, int timeout) { return poll(fd, 1, timeout); }
+// The C library's clock, so that the library needs no C++ runtime.
+std::int64_t monotonic_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 bool startup() { return true; }
 int last_error() { return errno; }
 bool in_progress(int error) { return error == EINPROGRESS; }
@@ -57,8 +64,6 @@ using opt_len = socklen_t;
 using io_len = std::size_t;
 }  // namespace
 #endif
-
-#include <chrono>
 
 namespace io {
 namespace {
@@ -83,10 +88,7 @@ Status wait_for(Socket s, short events, std::int64_t deadline_ms) {
 
 }  // namespace
 
-std::int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+std::int64_t now_ms() { return monotonic_ms(); }
 
 Status connect_to(const std::uint8_t address[4], std::uint16_t port, std::int64_t deadline_ms,
                   Socket* out) {
