@@ -196,7 +196,7 @@ echo "    The library's instructions per round trip (callgrind, $counted round t
     "etc_Read $(calc "$(instructions_of "$rt_profile" etc_Read) / $counted" 0)," \
     "of which read_frame's own $(calc "$(instructions_of "$rt_profile" 'read_frame.*' self) / $counted" 0)," \
     "nearly all of it the memset that clears the rest of the data area (inlined as rep stos: $cleared_stores" \
-    "8-byte stores, each counted), and steady_clock::now $(calc "$(instructions_of "$rt_profile" 'std::chrono::_V2::steady_clock::now\(\)') / $counted" 0)."
+    "8-byte stores, each counted), and the clock (io::now_ms) $(calc "$(instructions_of "$rt_profile" 'io::now_ms\(\)') / $counted" 0)."
 
 echo "- Instructions: of wuk's $(grouped "$ir_wuk"), $(grouped "$(instructions_of "$out/wuk.callgrind" main)") are in main" \
     "(the run itself) and $(grouped "$(instructions_of "$out/wuk.callgrind" _dl_relocate_object)") in the dynamic" \
