@@ -46,6 +46,23 @@ private:
     std::vector<std::chrono::steady_clock::duration> samples_;
 };
 
+// Makes the warm-up round trips, then `count` timed ones, and reports them.
+// False, with nothing reported, as soon as one fails.
+template <typename Round_Trip>
+bool time_round_trips(Round_Trip round_trip, long count) {
+    for (long i = 0; i < WARM_UP_ROUND_TRIPS; ++i)
+        if (!round_trip()) return false;
+    Latencies latencies(count);
+    for (long i = 0; i < count; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = round_trip();
+        latencies.add(std::chrono::steady_clock::now() - start);
+        if (!ok) return false;
+    }
+    latencies.report();
+    return true;
+}
+
 }  // namespace bench
 
 #endif

@@ -52,23 +52,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "round_trip: etc_Init failed with %u\n", static_cast<unsigned>(status));
         return EXIT_FAILURE;
     }
-    for (long i = 0; i < bench::WARM_UP_ROUND_TRIPS; ++i) {
-        if (!round_trip()) {
-            std::fprintf(stderr, "round_trip: warm-up round trip %ld failed\n", i);
-            return EXIT_FAILURE;
-        }
+    if (!bench::time_round_trips(round_trip, count)) {
+        std::fprintf(stderr, "round_trip: a round trip failed\n");
+        return EXIT_FAILURE;
     }
-
-    bench::Latencies latencies(count);
-    for (long i = 0; i < count; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = round_trip();
-        latencies.add(std::chrono::steady_clock::now() - start);
-        if (!ok) {
-            std::fprintf(stderr, "round_trip: round trip %ld failed\n", i);
-            return EXIT_FAILURE;
-        }
-    }
-    latencies.report();
     return EXIT_SUCCESS;
 }

@@ -59,16 +59,7 @@ int main(int argc, char** argv) {
                header.length == version_response::EXTENT;
     };
 
-    for (long i = 0; i < bench::WARM_UP_ROUND_TRIPS; ++i)
-        if (!round_trip()) return fail("a warm-up round trip failed");
-    bench::Latencies latencies(count);
-    for (long i = 0; i < count; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = round_trip();
-        latencies.add(std::chrono::steady_clock::now() - start);
-        if (!ok) return fail("a round trip failed");
-    }
+    const bool ok = bench::time_round_trips(round_trip, count);
     for (const int s : sockets) close(s);
-    latencies.report();
-    return EXIT_SUCCESS;
+    return ok ? EXIT_SUCCESS : fail("a round trip failed");
 }

@@ -84,18 +84,9 @@ int main(int argc, char** argv) {
                plain::receive_all(link.answers, answer, sizeof answer);
     };
 
-    for (long i = 0; i < bench::WARM_UP_ROUND_TRIPS; ++i)
-        if (!round_trip()) return fail("a warm-up round trip failed");
-    bench::Latencies latencies(count);
-    for (long i = 0; i < count; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = round_trip();
-        latencies.add(std::chrono::steady_clock::now() - start);
-        if (!ok) return fail("a round trip failed");
-    }
+    const bool ok = bench::time_round_trips(round_trip, count);
     for (int i = 0; i < connections; ++i) close(sockets[i]);
     int child_status = 0;
     waitpid(server, &child_status, 0);
-    latencies.report();
-    return EXIT_SUCCESS;
+    return ok ? EXIT_SUCCESS : fail("a round trip failed");
 }
