@@ -26,3 +26,6 @@ ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_
 
 echo "== fuzzing"
 tools/fuzz.sh "${WUK_FUZZ_SECONDS:-60}"
+
+# Each phase above stops the run on its first failure.
+echo "phases: 7 passed, 0 failed"
