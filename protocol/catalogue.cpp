@@ -31,12 +31,9 @@ constexpr std::size_t MAX_ENTRIES =
 
 }  // namespace
 
-const Message_Info* begin() { return messages; }
-const Message_Info* end() { return messages + sizeof messages / sizeof messages[0]; }
-
 const Message_Info* find(std::uint16_t id) {
-    for (const Message_Info* m = begin(); m != end(); ++m)
-        if (m->id == id) return m;
+    for (const Message_Info& m : messages)
+        if (m.id == id) return &m;
     return nullptr;
 }
 

@@ -31,9 +31,6 @@ const char* name(std::uint16_t id);
 // request of the catalogue or its entry count does not fit the data area.
 int request_extent(std::uint16_t id, const std::uint8_t* data);
 
-const Message_Info* begin();
-const Message_Info* end();
-
 }  // namespace catalogue
 
 #endif

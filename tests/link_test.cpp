@@ -293,8 +293,11 @@ TEST(Link_Failure, DroppedConnectionIsSeenByTheNextWrite) {
     ASSERT_EQ(connect(sim), result::OK);
     ASSERT_EQ(write(2752, {}), result::OK);
     EXPECT_EQ(read().result, result::OK);
-    for (int i = 0; i < 100 && sim.log().find(sim::LOG_INJECT) == std::string::npos; ++i)
+    // The simulator logs the close just before it closes; give the close a
+    // moment to reach this end once the line is there.
+    for (int i = 0; i < 300 && sim.log().find("close client") == std::string::npos; ++i)
         usleep(10000);
+    usleep(100000);
     EXPECT_EQ(write(2772, {}), result::CONNECTION_LOST);
 }
 
@@ -313,7 +316,12 @@ TEST(Link_Failure, MalformedFrames) {
         Sim_Process sim({"--bad-frame", std::string("2772:") + c.kind});
         ASSERT_EQ(connect(sim), result::OK);
         ASSERT_EQ(write(2772, {}), result::OK);
-        ASSERT_EQ(write(2752, {}), result::OK);
+        // The unit may already have closed after a short frame, so only a
+        // link that stays in step must take the second request.
+        const std::uint8_t second = write(2752, {});
+        if (c.next_read == result::OK) {
+            ASSERT_EQ(second, result::OK) << c.kind;
+        }
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(read().result, c.result) << c.kind;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.kind;

@@ -1,28 +1,69 @@
-# Sourced by the tools that run wuk against the simulator.
-#   start_sim LOG [OPTION...]   starts build/sim/wuk-sim (or $WUK_SIM) with its log in LOG and
-#                               returns once it listens; its pid is in $sim_pid
-#   stop_sim                    stops that process, and only that one
+# shellcheck shell=bash
+# Starting and stopping wuk-sim for the tools and the benchmark that run wuk
+# against it (sourced). The simulator is $WUK_SIM, by default the one in
+# build/. Only the simulator started here is ever signalled, by its own pid.
+
+SIM_READY_PREFIX='wuk-sim: listening on 127.0.0.1 ports '
+SIM_READY_POLLS=500          # of SIM_READY_POLL_S each: 5 s in all
+SIM_READY_POLL_S=0.01
+# Other runs on this machine may hold the unit's default ports for a while.
+SIM_BIND_TRIES=10
+SIM_BIND_RETRY_S=2
+
+sim_pid=
+sim_log=
+# A command that runs the simulator, such as strace; sim_pid is then its pid.
+sim_wrapper=()
+
+# start_sim LOG [OPTION...]: starts wuk-sim with stdout and stderr to LOG and
+# waits for its ready line. Sets sim_pid; fails, showing LOG, if it exits first.
 start_sim() {
-  local log=$1
-  shift
-  "${WUK_SIM:-build/sim/wuk-sim}" "$@" >"$log" &
-  sim_pid=$!
-  local _
-  for _ in $(seq 500); do
-    grep -q '^wuk-sim: listening' "$log" && return 0
-    if ! kill -0 "$sim_pid" 2>/dev/null; then
-      cat "$log"
-      return 1
-    fi
-    sleep 0.01
-  done
-  echo "wuk-sim did not listen within 5 s" >&2
-  return 1
+    sim_log=$1
+    shift
+    "${sim_wrapper[@]}" "${WUK_SIM:-build/sim/wuk-sim}" "$@" >"$sim_log" 2>&1 &
+    sim_pid=$!
+    local i
+    for ((i = 0; i < SIM_READY_POLLS; ++i)); do
+        grep -q "^$SIM_READY_PREFIX" "$sim_log" && return 0
+        if ! kill -0 "$sim_pid" 2>/dev/null; then
+            cat "$sim_log" >&2
+            wait "$sim_pid" 2>/dev/null || true
+            sim_pid=
+            return 1
+        fi
+        sleep "$SIM_READY_POLL_S"
+    done
+    stop_sim
+    return 1
+}
+
+# start_sim_retrying LOG [OPTION...]: start_sim, tried again while the ports
+# are taken.
+start_sim_retrying() {
+    local try
+    for ((try = 1; try <= SIM_BIND_TRIES; ++try)); do
+        start_sim "$@" && return 0
+        echo "bench: wuk-sim could not start (try $try of $SIM_BIND_TRIES): $(tail -n 1 "$1")" >&2
+        sleep "$SIM_BIND_RETRY_S"
+    done
+    return 1
+}
+
+# The four ports named by the running simulator's ready line.
+sim_ports() {
+    sed -n "s/^$SIM_READY_PREFIX//p" "$sim_log" | head -n 1
 }
 
 stop_sim() {
-  [[ -n ${sim_pid:-} ]] || return 0
-  kill -INT "$sim_pid" 2>/dev/null
-  wait "$sim_pid" 2>/dev/null
-  sim_pid=
+    [[ -n $sim_pid ]] || return 0
+    kill -INT "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    sim_pid=
+}
+
+# Waits for a simulator started with --exit-on-disconnect to leave by itself.
+await_sim() {
+    [[ -n $sim_pid ]] || return 0
+    wait "$sim_pid" 2>/dev/null || true
+    sim_pid=
 }
