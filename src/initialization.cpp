@@ -40,6 +40,9 @@ constexpr std::uint8_t UNIT_ADDRESS[4] = {127, 0, 0, 1};
 constexpr int UNIT_PORTS[4] = {4993, 4994, 4997, 4998};
 constexpr int FINAL_BYTE = 0;
 constexpr int CONNECTED_PAUSE_MS = 200;
+// Windows ends a Sleep on a timer tick, 15.625 ms apart by default, so each
+// 100 ms pause would last 109 ms; with a 1 ms period it ends within 1 ms.
+constexpr unsigned TIMER_PERIOD_MS = 1;
 
 struct Step {
     int code;
@@ -58,6 +61,13 @@ const Step START_UP[] = {
     {command_code::LINK_SINGLE, 1000},
 };
 
+// Gives back the timer period asked for at the start (a refused request makes
+// this a harmless refusal too) and passes the exit status on.
+int end_run(int status) {
+    timeEndPeriod(TIMER_PERIOD_MS);
+    return status;
+}
+
 }  // namespace
 
 int main() {
@@ -67,12 +77,14 @@ int main() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     lane_id = static_cast<std::uint8_t>(std::rand() & 0xFF);
 
+    // For the whole run, both of its ends included.
+    timeBeginPeriod(TIMER_PERIOD_MS);
     Out("Initate the WuK\n");
     const std::uint8_t status = etc_Init(UNIT_ADDRESS, UNIT_PORTS[0], UNIT_PORTS[1], UNIT_PORTS[2],
                                          UNIT_PORTS[3], FINAL_BYTE);
     if (status != 0) {
         std::printf(" Error!! %d in etc_Init()\n", status);
-        return 1;
+        return end_run(1);
     }
     my_Sleep(CONNECTED_PAUSE_MS);
     std::printf("WuK initiated and connected to transceiver...\n");
@@ -82,5 +94,5 @@ int main() {
         my_Sleep(step.pause_ms);
         std::printf("%d\n", Read());
     }
-    return 0;
+    return end_run(0);
 }

@@ -1,6 +1,7 @@
-// The Windows runtime services the program uses: _putenv, _ftime and Sleep.
-// On Windows they are the runtime's own; elsewhere platform_posix.cpp
-// provides them with the same meaning.
+// The Windows runtime services the program uses: _putenv, _ftime, Sleep and
+// winmm's timer period (timeBeginPeriod, timeEndPeriod). On Windows they are
+// the runtime's own; elsewhere platform_posix.cpp provides them with the same
+// meaning.
 #ifndef WUK_PLATFORM_H
 #define WUK_PLATFORM_H
 
@@ -11,6 +12,8 @@
 #include <stdlib.h>
 #include <sys/timeb.h>
 #include <windows.h>
+// After windows.h, which it builds on; the lean windows.h leaves it out.
+#include <mmsystem.h>
 #else
 #include <ctime>
 
@@ -32,6 +35,19 @@ void _ftime(struct _timeb* now);
 
 // Blocks the thread for `milliseconds`.
 void Sleep(unsigned long milliseconds);
+
+// Results of the timer period calls, as winmm numbers them.
+constexpr unsigned TIMERR_NOERROR = 0;
+constexpr unsigned TIMERR_NOCANDO = 97;  // a period the timer cannot keep
+
+// Asks for a timer period of `period_ms` for this process, so that a pause
+// ends within that much of its time, until the matching timeEndPeriod with
+// the same period. Windows otherwise ends a Sleep on its default tick of
+// 15.625 ms. Here nanosleep already wakes within well under a millisecond, so
+// the pair changes nothing: TIMERR_NOERROR for any period of 1 ms or more,
+// TIMERR_NOCANDO for 0, as winmm answers a period below its least.
+unsigned timeBeginPeriod(unsigned period_ms);
+unsigned timeEndPeriod(unsigned period_ms);
 
 // _ftime's fields for a given instant: the seam that lets the zone fields be
 // checked at chosen dates.

@@ -40,3 +40,7 @@ void Sleep(unsigned long milliseconds) {
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
 }
+
+unsigned timeBeginPeriod(unsigned period_ms) { return period_ms > 0 ? TIMERR_NOERROR : TIMERR_NOCANDO; }
+
+unsigned timeEndPeriod(unsigned period_ms) { return period_ms > 0 ? TIMERR_NOERROR : TIMERR_NOCANDO; }

@@ -14,18 +14,32 @@ int Control(int code);
 
 namespace {
 
+// The 1 ms timer period is asked for before the first pause and given back
+// after the last step's read.
 TEST_F(Program_Test, StartUpRunPausesBetweenEachStepAndItsRead) {
     capture();
-    wuk_main();
+    EXPECT_EQ(wuk_main(), 0);
     const std::vector<std::string> expected = {
+        "begin period 1",
         "init",       "sleep 200",
         "write 2772", "sleep 100",  "read", "write 2460", "sleep 100",  "read",
         "write 2455", "sleep 100",  "read", "write 2457", "sleep 100",  "read",
         "write 2459", "sleep 100",  "read", "write 1406", "sleep 100",  "read",
         "write 1407", "sleep 100",  "read", "write 1405", "sleep 1000", "read",
         "write 2450", "sleep 1000", "read",
+        "end period 1",
     };
     EXPECT_EQ(fake_link::state().calls, expected);
+}
+
+// A failed connection ends the run with the timer period given back too.
+TEST_F(Program_Test, FailedConnectionGivesTheTimerPeriodBack) {
+    fake_link::state().init_result = 8;
+    capture();
+    EXPECT_EQ(wuk_main(), 1);
+    EXPECT_EQ(fake_link::state().calls,
+              (std::vector<std::string>{"begin period 1", "init", "end period 1"}));
+    EXPECT_EQ(output(), "Initate the WuK\n Error!! 8 in etc_Init()\n");
 }
 
 TEST_F(Program_Test, LinkModeOffPausesBeforeAndAfterASuccessfulSend) {

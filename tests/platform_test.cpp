@@ -44,6 +44,15 @@ TEST(Platform, SleepTakesAtLeastItsTime) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
 }
 
+// The program asks for a 1 ms period and gives it back; a period of 0 is
+// below any timer's least, on either platform.
+TEST(Platform, TimerPeriodRequests) {
+    EXPECT_EQ(timeBeginPeriod(1), TIMERR_NOERROR);
+    EXPECT_EQ(timeEndPeriod(1), TIMERR_NOERROR);
+    EXPECT_EQ(timeBeginPeriod(0), TIMERR_NOCANDO);
+    EXPECT_EQ(timeEndPeriod(0), TIMERR_NOCANDO);
+}
+
 #if !defined(_WIN32)
 TEST(Platform, ZoneFieldsAtChosenDates) {
     const struct {

@@ -20,7 +20,9 @@ TEST_F(Program_Test, FailedConnectionEndsTheRunWithStatusOne) {
         EXPECT_EQ(wuk_main(), 1);
         EXPECT_EQ(output(), std::string(shown ? "Initate the WuK\n" : "") +
                                 " Error!! 3 in etc_Init()\n");
-        EXPECT_EQ(fake_link::state().calls, std::vector<std::string>{"init"}) << "nothing is sent";
+        EXPECT_EQ(fake_link::state().inits.size(), 1u);
+        EXPECT_TRUE(fake_link::state().writes.empty()) << "nothing is sent";
+        EXPECT_EQ(fake_link::state().read_calls, 0);
     }
 }
 

@@ -23,3 +23,13 @@ void _ftime(struct _timeb* now) { *now = fake_platform::state().clock; }
 void Sleep(unsigned long milliseconds) {
     fake_link::state().calls.push_back("sleep " + std::to_string(milliseconds));
 }
+
+unsigned timeBeginPeriod(unsigned period_ms) {
+    fake_link::state().calls.push_back("begin period " + std::to_string(period_ms));
+    return TIMERR_NOERROR;
+}
+
+unsigned timeEndPeriod(unsigned period_ms) {
+    fake_link::state().calls.push_back("end period " + std::to_string(period_ms));
+    return TIMERR_NOERROR;
+}

@@ -1,6 +1,7 @@
-// A link-time fake of the runtime's _putenv, _ftime and Sleep, for the
-// builds where the program's own layer provides them: pauses are recorded
-// in the fake link's call log instead of taken, the clock is scripted.
+// A link-time fake of the runtime's _putenv, _ftime, Sleep and timer period
+// calls, for the builds where the program's own layer provides them: pauses
+// and timer period requests are recorded in the fake link's call log instead
+// of taken, the clock is scripted.
 #ifndef WUK_TESTS_FAKE_PLATFORM_H
 #define WUK_TESTS_FAKE_PLATFORM_H
 
