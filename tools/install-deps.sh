@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Installs what the build and its tests need, from Debian's packages, where
-# it is missing. Pass "windows" to add the 32-bit Windows cross tools and Wine.
+# it is missing. Extra sets by name:
+#   windows  the 32-bit Windows cross tools, Wine, and llvm-readobj for the
+#            PE checks
+#   bench    what bench/run measures with: hyperfine for whole runs, and
+#            python3 for the script that lays out the table
 set -euo pipefail
 
 want=(cmake g++ make libgtest-dev clang libclang-rt-14-dev valgrind time)
-if [[ "${1:-}" == windows ]]; then
-  want+=(g++-mingw-w64-i686 wine wine32)
-fi
+for set in "$@"; do
+  case $set in
+  windows) want+=(g++-mingw-w64-i686 wine wine32 llvm) ;;
+  bench) want+=(hyperfine python3) ;;
+  *) echo "$0: unknown set $set (windows, bench)" >&2; exit 1 ;;
+  esac
+done
 
 missing=()
 for p in "${want[@]}"; do
