@@ -1,6 +1,6 @@
 // Round-trip times of one benchmark: collected with steady_clock around each
-// round trip, into storage reserved before the first, and reported as the
-// one line that bench/run reads.
+// round trip, into storage reserved before the first, and reported as one
+// line of JSON that bench/table.py reads.
 #ifndef WUK_BENCH_LATENCY_H
 #define WUK_BENCH_LATENCY_H
 
@@ -26,11 +26,12 @@ public:
 
     void add(std::chrono::steady_clock::duration elapsed) { samples_.push_back(elapsed); }
 
-    // "round_trips N warm_up W median_us M p99_us P" on stdout.
+    // {"round_trips": N, "warm_up": W, "median_us": M, "p99_us": P} on stdout.
     void report() {
         std::sort(samples_.begin(), samples_.end());
-        std::printf("round_trips %zu warm_up %ld median_us %.2f p99_us %.2f\n", samples_.size(),
-                    WARM_UP_ROUND_TRIPS, microseconds(at(MEDIAN)), microseconds(at(PERCENTILE_99)));
+        std::printf("{\"round_trips\": %zu, \"warm_up\": %ld, \"median_us\": %.2f, \"p99_us\": %.2f}\n",
+                    samples_.size(), WARM_UP_ROUND_TRIPS, microseconds(at(MEDIAN)),
+                    microseconds(at(PERCENTILE_99)));
     }
 
 private:
