@@ -5,7 +5,7 @@
 # against wuk.exe under Wine and wuk-sim running natively.
 #   tools/test-windows.sh [REPOSITORY]    (default: the repository holding this script)
 # Installs nothing. Needs, from Debian with the i386 architecture added:
-# cmake, make, googletest, g++-mingw-w64-i686, wine, wine32 (tools/install-deps.sh windows).
+# cmake, make, googletest, g++-mingw-w64-i686, wine, wine32, llvm (tools/install-deps.sh windows).
 set -euo pipefail
 
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
