@@ -3,7 +3,8 @@
 # it is missing. Pass "windows" to add the 32-bit Windows cross tools and Wine.
 set -euo pipefail
 
-want=(cmake g++ make libgtest-dev clang libclang-rt-14-dev valgrind time)
+# iproute2 and util-linux: the private networks of tools/own-network.sh.
+want=(cmake g++ make libgtest-dev clang libclang-rt-14-dev valgrind time iproute2 util-linux)
 if [[ "${1:-}" == windows ]]; then
   want+=(g++-mingw-w64-i686 wine wine32)
 fi
