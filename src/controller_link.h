@@ -8,17 +8,23 @@
 #include <cstddef>
 #include <cstdint>
 
-// Calling convention and symbol visibility of the library's functions. The
-// functions are plain C-linkage cdecl exports, imported by name.
+// The calling convention of the library's three functions, WUKETC_CALL, is
+// a build choice (WUKETC_CALLING_CONVENTION in CMakeLists.txt): __cdecl, the
+// default, or __stdcall on Windows, as the library in use was built; empty
+// elsewhere. Every target of the build gets it, so that the program and any
+// library built here agree.
+#if !defined(WUKETC_CALL)
+#error "WUKETC_CALL comes from the build: configure with CMake (WUKETC_CALLING_CONVENTION)"
+#endif
+
+// Symbol visibility: plain C-linkage exports, imported by name.
 #if defined(_WIN32)
-#define WUKETC_CALL __cdecl
 #if defined(WUKETC_BUILDING_LIBRARY)
 #define WUKETC_API __declspec(dllexport)
 #else
 #define WUKETC_API __declspec(dllimport)
 #endif
 #else
-#define WUKETC_CALL
 #define WUKETC_API __attribute__((visibility("default")))
 #endif
 

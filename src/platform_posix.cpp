@@ -5,6 +5,54 @@
 #include <cstring>
 #include <time.h>
 
+namespace {
+
+constexpr int MINUTES_PER_HOUR = 60;
+constexpr int MAX_OFFSET_HOURS = 24;  // POSIX bounds a zone's offset at 24 h
+constexpr std::size_t MIN_ZONE_NAME = 3;
+
+// Skips a zone name of a POSIX TZ string: three or more letters, or any text
+// in angle brackets ("<+0330>"). Null when there is none.
+const char* skip_zone_name(const char* at) {
+    if (*at == '<') {
+        const char* end = std::strchr(at, '>');
+        return end != nullptr && end > at + 1 ? end + 1 : nullptr;
+    }
+    const char* start = at;
+    while ((*at >= 'A' && *at <= 'Z') || (*at >= 'a' && *at <= 'z')) ++at;
+    return static_cast<std::size_t>(at - start) >= MIN_ZONE_NAME ? at : nullptr;
+}
+
+// Reads an unsigned decimal of one or two digits; null when there is none.
+const char* read_two_digits(const char* at, int* value) {
+    if (*at < '0' || *at > '9') return nullptr;
+    *value = *at++ - '0';
+    if (*at >= '0' && *at <= '9') *value = *value * 10 + (*at++ - '0');
+    return at;
+}
+
+// The standard-time offset, minutes west of UTC, that a POSIX TZ string
+// ("EST1GDT", "CET-1CEST,M3.5.0,M10.5.0/3") states after its first zone
+// name: [+|-]hh[:mm[:ss]], positive west. False for anything else, such as
+// a zone file's name.
+bool stated_standard_offset(const char* tz, short* minutes_west) {
+    if (tz == nullptr || *tz == ':') return false;
+    const char* at = skip_zone_name(tz);
+    if (at == nullptr) return false;
+    int sign = 1;
+    if (*at == '+' || *at == '-') sign = *at++ == '-' ? -1 : 1;
+    int hours = 0, minutes = 0;
+    at = read_two_digits(at, &hours);
+    if (at == nullptr || hours > MAX_OFFSET_HOURS) return false;
+    if (*at == ':' && (at = read_two_digits(at + 1, &minutes)) == nullptr) return false;
+    if (minutes >= MINUTES_PER_HOUR) return false;
+    // Seconds of an offset are below the field's resolution.
+    *minutes_west = static_cast<short>(sign * (hours * MINUTES_PER_HOUR + minutes));
+    return true;
+}
+
+}  // namespace
+
 int _putenv(const char* entry) {
     const char* equals = entry ? std::strchr(entry, '=') : nullptr;
     if (equals == nullptr || equals == entry) return -1;
@@ -23,7 +71,15 @@ void timeb_at(std::time_t seconds, unsigned short milliseconds, struct _timeb* o
     const bool converted = localtime_r(&seconds, &local) != nullptr;
     out->time = seconds;
     out->millitm = milliseconds;
-    out->timezone = static_cast<short>(::timezone / 60);
+    // The C library's `timezone` follows the rules it applies at each
+    // conversion; for a zone string without rules it borrows a zone file's,
+    // and past that file's last transition its zone (for "EST1GDT" 300 from
+    // 2037-11 on). Like Windows' runtime, this layer reports the offset that
+    // the entry states, the same for every date; only a zone file's offset
+    // comes from the C library.
+    if (!stated_standard_offset(std::getenv("TZ"), &out->timezone))
+        out->timezone = static_cast<short>(::timezone / 60);
+    // The dates of daylight-saving time are the C library's.
     out->dstflag = static_cast<short>(converted && local.tm_isdst > 0 ? 1 : 0);
 }
 

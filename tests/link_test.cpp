@@ -254,6 +254,45 @@ TEST(Link_Failure, RefusedPortFailsFastAndLeavesNoSocket) {
     EXPECT_EQ(etc_Read(&id, data), result::NOT_CONNECTED);
 }
 
+// A port whose connects are never answered: it listens with room for one
+// waiting connection, which a filler takes, so the kernel drops every
+// further connect request unanswered.
+struct Silent_Port {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    int port = 0;
+    Silent_Port() {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd, 0);
+        socklen_t n = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+        connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        usleep(50000);  // the filler's handshake, on loopback
+    }
+    ~Silent_Port() {
+        close(filler);
+        close(fd);
+    }
+};
+
+// The four connects share one wait, long enough for Windows, which reports
+// a refused connect only after trying again for one to two seconds.
+TEST(Link_Failure, UnansweredConnectTimesOutAfterTheWholeWait) {
+    const Silent_Port silent;
+    const int before = open_descriptors();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(etc_Init(LOOPBACK, silent.port, silent.port, silent.port, silent.port, 0),
+              result::TIMEOUT);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(3900)) << "room for Windows' retries";
+    EXPECT_LT(waited, std::chrono::seconds(6)) << "no hang";
+    EXPECT_EQ(open_descriptors(), before);
+}
+
 TEST(Link_Failure, UnknownOrOversizedRequest) {
     Sim_Process sim({});
     ASSERT_EQ(connect(sim), result::OK);

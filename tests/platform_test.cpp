@@ -54,16 +54,37 @@ TEST(Platform, TimerPeriodRequests) {
 }
 
 #if !defined(_WIN32)
+// The offset is the one the entry states, at every date; the C library's own
+// `timezone` moves to 300 for "EST1GDT" from 2037-11 on, where its borrowed
+// rules end. Whether daylight-saving time is in force is the C library's
+// answer. The rows run late dates first, so that no conversion of an earlier
+// row hides a wrong offset.
 TEST(Platform, ZoneFieldsAtChosenDates) {
+    constexpr std::time_t JAN_2040 = 2210241600;  // 2040-01-15 12:00 UTC
+    constexpr std::time_t JUL_2040 = 2224756800;  // 2040-07-01 12:00 UTC
+    constexpr std::time_t NOV_2037 = 2141899200;  // 2037-11-15 12:00 UTC
+    constexpr std::time_t OCT_2037 = 2139220800;  // 2037-10-15 12:00 UTC
+    constexpr std::time_t JAN_2026 = 1768478400;  // 2026-01-15 12:00 UTC
+    constexpr std::time_t JUL_2026 = 1782907200;  // 2026-07-01 12:00 UTC
     const struct {
         const char* zone;
         std::time_t seconds;
         short minutes_west, dst;
     } cases[] = {
-        {"TZ=EST1GDT", 1768478400, 60, 0},   // 2026-01-15 12:00 UTC
-        {"TZ=EST1GDT", 1782907200, 60, 1},   // 2026-07-01 12:00 UTC
-        {"TZ=UTC0", 1782907200, 0, 0},
-        {"TZ=CET-1CEST", 1782907200, -60, 1},
+        {"TZ=EST1GDT", JUL_2040, 60, 1},
+        {"TZ=EST1GDT", JAN_2040, 60, 0},
+        {"TZ=EST1GDT", NOV_2037, 60, 0},
+        {"TZ=EST1GDT", OCT_2037, 60, 1},
+        {"TZ=EST1GDT", JUL_2026, 60, 1},
+        {"TZ=EST1GDT", JAN_2026, 60, 0},
+        {"TZ=CET-1CEST,M3.5.0,M10.5.0/3", JUL_2040, -60, 1},
+        {"TZ=CET-1CEST,M3.5.0,M10.5.0/3", JAN_2040, -60, 0},
+        {"TZ=CET-1CEST,M3.5.0,M10.5.0/3", JUL_2026, -60, 1},
+        {"TZ=CET-1CEST,M3.5.0,M10.5.0/3", JAN_2026, -60, 0},
+        {"TZ=CET-1CEST", JUL_2026, -60, 1},
+        {"TZ=<+0330>-3:30", JUL_2040, -210, 0},
+        {"TZ=NST+3:30NDT", JAN_2040, 210, 0},
+        {"TZ=UTC0", JUL_2040, 0, 0},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(_putenv(c.zone), 0);
@@ -71,7 +92,7 @@ TEST(Platform, ZoneFieldsAtChosenDates) {
         timeb_at(c.seconds, 123, &t);
         EXPECT_EQ(t.time, c.seconds) << c.zone;
         EXPECT_EQ(t.millitm, 123);
-        EXPECT_EQ(t.timezone, c.minutes_west) << c.zone;
+        EXPECT_EQ(t.timezone, c.minutes_west) << c.zone << " at " << c.seconds;
         EXPECT_EQ(t.dstflag, c.dst) << c.zone << " at " << c.seconds;
     }
     ASSERT_EQ(_putenv("TZ=UTC0"), 0);

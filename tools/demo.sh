@@ -4,9 +4,14 @@
 # simulator again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
-cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc)" --target wuk wuk-sim >/dev/null
+if [[ -z ${WUK_OWN_NETWORK:-} ]]; then
+  tools/install-deps.sh
+  cmake -S . -B build >/dev/null
+  cmake --build build -j"$(nproc)" --target wuk wuk-sim >/dev/null
+  # The unit's fixed ports, in a network of its own: no other listener on
+  # this machine stands in the way.
+  exec tools/own-network.sh tools/demo.sh
+fi
 
 source tools/sim.sh
 sim_log=$(mktemp)

@@ -3,6 +3,8 @@
 # valgrind's memcheck: no error, nothing lost. Expects a native build in
 # build/ (tools/test-all.sh makes it).
 set -euo pipefail
+# The run uses the unit's fixed ports: in a network of its own.
+[[ -n ${WUK_OWN_NETWORK:-} ]] || exec "$(dirname "$0")/own-network.sh" "$0" "$@"
 cd "$(dirname "$0")/.."
 
 source tools/sim.sh

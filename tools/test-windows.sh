@@ -1,21 +1,44 @@
 #!/usr/bin/env bash
-# The Windows phase: cross-builds the program, the library and the unit tests
-# for 32-bit Windows in build-win, runs the tests under Wine, then runs the
-# native end-to-end suite (build/tests/e2e_tests, from the native build)
-# against wuk.exe under Wine and wuk-sim running natively.
+# The Windows phase, whole by itself:
+#  1. cross-builds the program, the library and the unit tests for 32-bit
+#     Windows in build-win and runs the tests under Wine;
+#  2. builds the native simulator and end-to-end suite in build/ (what it
+#     lacks of them) and runs that suite against wuk.exe under Wine, with
+#     wuk-sim running natively;
+#  3. builds wuk.exe and the library once more with the stdcall calling
+#     convention in build-win-stdcall, checks their import and export names,
+#     and runs the end-to-end suite against that wuk.exe.
 #   tools/test-windows.sh [REPOSITORY]    (default: the repository holding this script)
 # Installs nothing. Needs, from Debian with the i386 architecture added:
-# cmake, make, googletest, g++-mingw-w64-i686, wine, wine32, llvm (tools/install-deps.sh windows).
+# cmake, make, g++, googletest, g++-mingw-w64-i686, wine, wine32, llvm, iproute2
+# (tools/install-deps.sh windows).
+#
+# The suite uses the unit's fixed ports, so the phase runs in a network of
+# its own (tools/own-network.sh). A Windows program's sockets live in the
+# network of its Wine server, so that server starts inside too, for this
+# prefix, found by every Wine command of the phase through one TMPDIR.
 set -euo pipefail
 
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 build=$root/build-win
+stdcall_build=$root/build-win-stdcall
 prefix=$build/wine
+wine_tmp=$build/tmp
 wine_run=$root/cmake/wine-run.sh
 jobs=$(nproc)
 
 # Headless: no window may open, nothing may wait for one.
 unset DISPLAY WAYLAND_DISPLAY
+
+if [[ -z ${WUK_OWN_NETWORK:-} ]]; then
+  # A server of this prefix still running from a run by hand or an earlier
+  # phase would keep its own network; it goes first.
+  "$wine_run" "$prefix" --stop
+  TMPDIR=$wine_tmp "$wine_run" "$prefix" --stop
+  exec "$root/tools/own-network.sh" "$0" "$root"
+fi
+export TMPDIR=$wine_tmp
+mkdir -p "$TMPDIR"
 
 echo "== Windows (i686) build"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DWUK_WERROR=ON >/dev/null
@@ -23,17 +46,29 @@ cmake --build "$build" -j"$jobs"
 
 echo "== unit tests under Wine"
 # Wine's server and helpers start here, outside the tests' captured output,
-# and stop however the tests end.
+# and stop however the phase ends.
 trap '"$wine_run" "$prefix" --stop' EXIT
 "$wine_run" "$prefix" --start
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
 
-echo "== end-to-end under Wine: wuk.exe against wuk-sim"
+echo "== native simulator and end-to-end suite (build/)"
+cmake -S "$root" -B "$root/build" >/dev/null
+cmake --build "$root/build" -j"$jobs" --target e2e_tests
 e2e=$root/build/tests/e2e_tests
-if [[ ! -x $e2e ]]; then
-  echo "no native build with $e2e: run tools/test-all.sh" >&2
-  exit 1
-fi
+
 # The preloading test is about the Linux loader; everything else runs as is.
-WUK_COMMAND="$wine_run $prefix $build/src/wuk.exe" \
-  "$e2e" --gtest_filter=-End_To_End.AnotherLibraryTakesTheStandInsPlace
+run_e2e() {
+  WUK_COMMAND="$wine_run $prefix $1" "$e2e" --gtest_filter=-End_To_End.AnotherLibraryTakesTheStandInsPlace
+}
+
+echo "== end-to-end under Wine: wuk.exe (cdecl) against wuk-sim"
+run_e2e "$build/src/wuk.exe"
+
+echo "== stdcall build of wuk.exe and the library (build-win-stdcall)"
+cmake -S "$root" -B "$stdcall_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+  -DWUK_WERROR=ON -DWUKETC_CALLING_CONVENTION=stdcall >/dev/null
+cmake --build "$stdcall_build" -j"$jobs" --target wuk
+ctest --test-dir "$stdcall_build" --output-on-failure -R '^Binaries\.'
+
+echo "== end-to-end under Wine: wuk.exe (stdcall) against wuk-sim"
+run_e2e "$stdcall_build/src/wuk.exe"

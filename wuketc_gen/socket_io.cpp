@@ -10,6 +10,18 @@
 using poll_fd = WSAPOLLFD;
 namespace {
 int poll_one(poll_fd* fd, int timeout) { return WSAPoll(fd, 1, timeout); }
+// Waits for a connect in progress to end, either way. Windows reports a
+// failed connect in select's exception set; WSAPoll before Windows 10 2004
+// does not report it at all, and the wait would run out as a timeout.
+int wait_connect_one(io::Socket s, int timeout) {
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(s, &writable);
+    FD_SET(s, &failed);
+    timeval wait{timeout / 1000, (timeout % 1000) * 1000};
+    return select(0, nullptr, &writable, &failed, &wait);
+}
 std::int64_t monotonic_ms() { return static_cast<std::int64_t>(GetTickCount64()); }
 bool startup() {
     WSADATA data;
@@ -42,6 +54,13 @@ static_assert(io::NO_SOCKET == INVALID_SOCKET, "invalid socket value");
 using poll_fd = pollfd;
 namespace {
 int poll_one(poll_fd* fd, int timeout) { return poll(fd, 1, timeout); }
+// A connect that ends, either way, makes the socket writable for poll.
+int wait_connect_one(io::Socket s, int timeout) {
+    pollfd fd{};
+    fd.fd = s;
+    fd.events = POLLOUT;
+    return poll(&fd, 1, timeout);
+}
 // The C library's clock, so that the library needs no C++ runtime.
 std::int64_t monotonic_ms() {
     timespec now;
@@ -73,17 +92,28 @@ int remaining(std::int64_t deadline_ms) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Waits for the socket to become readable or writable; false on timeout.
-Status wait_for(Socket s, short events, std::int64_t deadline_ms) {
+// Runs `wait_one(milliseconds)`, a poll or select of one socket, until it
+// reports the socket ready or the deadline passes.
+template <typename Wait>
+Status wait_until(Wait wait_one, std::int64_t deadline_ms) {
     for (;;) {
-        poll_fd fd{};
-        fd.fd = s;
-        fd.events = events;
-        const int n = poll_one(&fd, remaining(deadline_ms));
+        const int n = wait_one(remaining(deadline_ms));
         if (n > 0) return Status::ok;
         if (n == 0) return Status::timeout;
         if (!interrupted(last_error())) return Status::failed;
     }
+}
+
+// Waits for the socket to become readable or writable.
+Status wait_for(Socket s, short events, std::int64_t deadline_ms) {
+    return wait_until(
+        [s, events](int timeout) {
+            poll_fd fd{};
+            fd.fd = s;
+            fd.events = events;
+            return poll_one(&fd, timeout);
+        },
+        deadline_ms);
 }
 
 }  // namespace
@@ -111,7 +141,9 @@ Status connect_to(const std::uint8_t address[4], std::uint16_t port, std::int64_
         if (connect(s, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
             status = Status::ok;
         } else if (in_progress(last_error())) {
-            status = wait_for(s, POLLOUT, deadline_ms);
+            status = wait_until([s](int timeout) { return wait_connect_one(s, timeout); },
+                                deadline_ms);
+            // Ended: SO_ERROR tells a connection from a refusal.
             if (status == Status::ok) {
                 int error = 0;
                 opt_len length = sizeof error;

@@ -23,7 +23,10 @@ constexpr int REQUEST_PORT = 0;
 constexpr int RECORD_PORT = 1;
 
 // Compiled-in waits. A unit that stays silent costs a read READ_WAIT_MS.
-constexpr std::int64_t CONNECT_WAIT_MS = 1000;  // all four connections together
+// All four connections together. Windows tries a connect that met a reset
+// again, twice, and reports the refusal after one to two seconds; the wait
+// leaves room for that, so that a missing unit gives "refused" there too.
+constexpr std::int64_t CONNECT_WAIT_MS = 4000;
 constexpr std::int64_t WRITE_WAIT_MS = 1000;
 constexpr std::int64_t READ_WAIT_MS = 500;
 
@@ -55,14 +58,18 @@ std::uint8_t not_connected_result() {
     return connection.state == Link_State::lost ? result::CONNECTION_LOST : result::NOT_CONNECTED;
 }
 
-// Frame dump to stderr, behind the WUKETC_TRACE build switch: sent bytes as
-// [xx], received as <xx>, bounded to the frame.
-void trace(const char* direction, std::uint16_t id, const std::uint8_t* data, std::size_t size,
+// Frame dump to stderr, behind the WUKETC_TRACE build switch: the whole
+// frame, header and `length` data bytes, sent bytes as [xx], received as
+// <xx>. A received frame's header is written out again from what it said.
+void trace(const char* direction, std::uint16_t id, const std::uint8_t* data, std::size_t length,
            const char* open, const char* close) {
     if (!TRACE) return;
+    std::uint8_t header[frame::HEADER_SIZE];
+    frame::encode_header(header, id, static_cast<std::uint16_t>(length));
     std::fprintf(stderr, "wuketc_gen %s %u %s:", direction, static_cast<unsigned>(id),
                  catalogue::name(id));
-    for (std::size_t i = 0; i < size; ++i) std::fprintf(stderr, " %s%02x%s", open, data[i], close);
+    for (const std::uint8_t byte : header) std::fprintf(stderr, " %s%02x%s", open, byte, close);
+    for (std::size_t i = 0; i < length; ++i) std::fprintf(stderr, " %s%02x%s", open, data[i], close);
     std::fputc('\n', stderr);
 }
 
@@ -121,7 +128,7 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Write(const std::uint16_t* message_id,
     std::uint8_t bytes[frame::MAX_FRAME];
     frame::encode_header(bytes, *message_id, static_cast<std::uint16_t>(extent));
     std::memcpy(bytes + frame::HEADER_SIZE, data, static_cast<std::size_t>(extent));
-    trace("tx", *message_id, bytes, frame::HEADER_SIZE + extent, "[", "]");
+    trace("tx", *message_id, data, static_cast<std::size_t>(extent), "[", "]");
 
     const io::Status status =
         io::send_all(s, bytes, frame::HEADER_SIZE + extent, io::now_ms() + WRITE_WAIT_MS);

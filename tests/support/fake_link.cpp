@@ -15,8 +15,8 @@ void reset() { state() = State{}; }
 
 extern "C" {
 
-std::uint8_t etc_Init(const std::uint8_t* address, int port1, int port2, int port3, int port4,
-                      int final_byte) {
+std::uint8_t WUKETC_CALL etc_Init(const std::uint8_t* address, int port1, int port2, int port3,
+                                  int port4, int final_byte) {
     auto& s = fake_link::state();
     fake_link::Init_Call call{};
     std::copy(address, address + 4, call.address.begin());
@@ -27,7 +27,7 @@ std::uint8_t etc_Init(const std::uint8_t* address, int port1, int port2, int por
     return s.init_result;
 }
 
-std::uint8_t etc_Write(const std::uint16_t* message_id, const std::uint8_t* data) {
+std::uint8_t WUKETC_CALL etc_Write(const std::uint16_t* message_id, const std::uint8_t* data) {
     auto& s = fake_link::state();
     fake_link::Written written{};
     written.message_id = *message_id;
@@ -37,7 +37,7 @@ std::uint8_t etc_Write(const std::uint16_t* message_id, const std::uint8_t* data
     return s.write_result;
 }
 
-std::uint8_t etc_Read(std::uint16_t* message_id, std::uint8_t* data) {
+std::uint8_t WUKETC_CALL etc_Read(std::uint16_t* message_id, std::uint8_t* data) {
     auto& s = fake_link::state();
     ++s.read_calls;
     s.calls.push_back("read");

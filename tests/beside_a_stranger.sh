@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The end-to-end suite passes while another process listens on one of the
+# unit's ports on this machine's network: each suite that uses those ports
+# runs in a network of its own and never meets it. The stranger is whatever
+# holds the port already, or else a simulator listening there.
+#   beside_a_stranger.sh E2E_TESTS     (WUK_SIM: the simulator to use)
+set -euo pipefail
+repository=$(cd "$(dirname "$0")/.." && pwd)
+e2e=$1
+port=4998
+skipped=77   # CTest's SKIP_RETURN_CODE for this test
+
+if ! "$repository/tools/own-network.sh" --check; then
+  echo "no private network namespace allowed here: the suites share the machine's network"
+  exit "$skipped"
+fi
+
+accepts() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+
+source "$repository/tools/sim.sh"
+stranger_log=$(mktemp)
+trap 'stop_sim; rm -f "$stranger_log"' EXIT
+if accepts; then
+  echo "port $port is held already: that process is the stranger"
+else
+  start_sim "$stranger_log" --ports "0,0,0,$port"
+  echo "stranger: $(sim_ports | head -n 1) (pid $sim_pid)"
+fi
+accepts || { echo "nothing listens on $port" >&2; exit 1; }
+
+"$repository/tools/own-network.sh" "$e2e"
+# Still there: the suite ran beside it, not after it.
+accepts || { echo "the stranger on $port went away during the suite" >&2; exit 1; }
