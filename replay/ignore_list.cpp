@@ -41,15 +41,17 @@ void load() {
     const char* at = entry;
     while (*at != '\0') {
         unsigned long id = 0, first = 0, last = 0;
-        const bool good = count < MAX_ITEMS && number(&at, 0xFFFF, &id) && *at++ == ':' &&
-                          number(&at, MESSAGE_DATA_SIZE - 1, &first);
-        last = first;
-        bool range = good;
+        bool good = count < MAX_ITEMS && number(&at, 0xFFFF, &id) && *at == ':';
+        if (good) {
+            ++at;
+            good = number(&at, MESSAGE_DATA_SIZE - 1, &first);
+            last = first;
+        }
         if (good && *at == '-') {
             ++at;
-            range = number(&at, MESSAGE_DATA_SIZE - 1, &last) && last >= first;
+            good = number(&at, MESSAGE_DATA_SIZE - 1, &last) && last >= first;
         }
-        if (!range || (*at != ',' && *at != '\0')) {
+        if (!good || (*at != ',' && *at != '\0')) {
             std::fprintf(stderr,
                          "wuketc_gen replay: %s: bad item at character %u (ID:FIRST-LAST, "
                          "comma-separated): every offset is compared\n",
