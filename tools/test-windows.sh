@@ -2,7 +2,8 @@
 # The Windows phase: cross-builds the program, the library and the unit tests
 # for 32-bit Windows in build-win, runs the tests under Wine, then runs the
 # native end-to-end suite (build/tests/e2e_tests, from the native build)
-# against wuk.exe under Wine and wuk-sim running natively.
+# against wuk.exe under Wine and wuk-sim running natively, and the trace and
+# replay round trip (build/tests/trace_round_trip_tests) likewise.
 #   tools/test-windows.sh [REPOSITORY]    (default: the repository holding this script)
 # Installs nothing. Needs, from Debian with the i386 architecture added:
 # cmake, make, googletest, g++-mingw-w64-i686, wine, wine32 (tools/install-deps.sh windows).
@@ -37,3 +38,15 @@ fi
 # The preloading test is about the Linux loader; everything else runs as is.
 WUK_COMMAND="$wine_run $prefix $build/src/wuk.exe" \
   "$e2e" --gtest_filter=-End_To_End.AnotherLibraryTakesTheStandInsPlace
+
+echo "== trace and replay under Wine: wuk.exe through both DLLs against wuk-sim"
+# wuk.exe beside the tracing DLL, with the stand-in as the real library
+# beside that; and beside the replaying DLL.
+stage=$build/round-trip
+rm -rf "$stage" && mkdir -p "$stage/trace" "$stage/replay"
+cp "$build/src/wuk.exe" "$build/trace/wuketc_gen.dll" "$stage/trace/"
+cp "$build/src/wuketc_gen.dll" "$stage/trace/wuketc_gen_real.dll"
+cp "$build/src/wuk.exe" "$build/replay/wuketc_gen.dll" "$stage/replay/"
+WUK_TRACE_COMMAND="$wine_run $prefix $stage/trace/wuk.exe" \
+  WUK_REPLAY_COMMAND="$wine_run $prefix $stage/replay/wuk.exe" \
+  "$root/build/tests/trace_round_trip_tests" --gtest_filter='Faults/Round_Trip.*'
