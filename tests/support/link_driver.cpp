@@ -1,11 +1,12 @@
 // Drives a controller library through a script of calls given as arguments,
 // as the program would, and prints each call's result:
 //   link_driver LIBRARY STEP...
-//   STEP: init | write:ID[:full|gaps|zero] | read
+//   STEP: init | write:ID[:full|gaps|zero] | read | quiet
 // One line per step: "etc_Init R", "etc_Write R", or
 // "etc_Read R id=ID data=HEX" with the whole data area in hex. Before each
 // read the record holds ID 48879 (0xbeef) and 0x5a in every byte, so a read
-// that fills nothing shows.
+// that fills nothing shows. After "quiet" nothing more is printed (for
+// timing the calls alone).
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -45,9 +46,18 @@ int main(int argc, char** argv) {
     }
     static Message_Record record;
     const std::uint8_t address[4] = {127, 0, 0, 1};
+    bool quiet = false;
     for (int i = 2; i < argc; ++i) {
         const char* step = argv[i];
-        if (std::strcmp(step, "init") == 0) {
+        if (std::strcmp(step, "quiet") == 0) {
+            quiet = true;
+        } else if (quiet && std::strncmp(step, "write:", 6) == 0) {
+            record.message_id = static_cast<std::uint16_t>(std::strtoul(step + 6, nullptr, 10));
+            vendor_fill::fill(vendor_fill::Kind::gaps, record.data);
+            write(&record.message_id, record.data);
+        } else if (quiet && std::strcmp(step, "read") == 0) {
+            read(&record.message_id, record.data);
+        } else if (std::strcmp(step, "init") == 0) {
             std::printf("etc_Init %u\n", init(address, 4993, 4994, 4997, 4998, 0));
         } else if (std::strncmp(step, "write:", 6) == 0) {
             char* end = nullptr;
