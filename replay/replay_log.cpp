@@ -10,7 +10,11 @@
 namespace replay_log {
 namespace {
 
-enum class Line_Kind { line, end_of_file, cut_short, too_long };
+enum class Line_Kind { line, end_of_file, cut_short, too_long, too_big };
+
+// No log of real runs comes near this (a run is at most some 300 kB); a
+// file that never ends (a device, a pipe that keeps on) stops here.
+constexpr unsigned long long MAX_LOG_BYTES = 256ull << 20;
 
 struct Reader {
     std::FILE* file;
@@ -20,6 +24,7 @@ struct Reader {
     std::uint64_t calls;       // calls handed out
     char text[trace_format::MAX_LINE + 2];
     std::size_t length;
+    unsigned long long bytes;  // read so far, both passes
 };
 
 Reader reader;
@@ -46,6 +51,7 @@ Line_Kind read_line() {
             return too_long ? Line_Kind::too_long : Line_Kind::cut_short;
         }
         any = true;
+        if (++reader.bytes > MAX_LOG_BYTES) return Line_Kind::too_big;
         if (c == '\n') break;
         if (reader.length < trace_format::MAX_LINE + 1)
             reader.text[reader.length++] = static_cast<char>(c);
@@ -104,7 +110,12 @@ std::uint8_t open() {
         const long offset = std::ftell(reader.file);
         const Line_Kind kind = read_line();
         if (kind == Line_Kind::end_of_file) break;
-        if (kind != Line_Kind::too_long && trace_format::is_header(reader.text)) {
+        if (kind == Line_Kind::too_big) {
+            report(reader.line + 1, "the log is longer than any of the trace format (256 MiB)");
+            return replay_result::MALFORMED;
+        }
+        if ((kind == Line_Kind::line || kind == Line_Kind::cut_short) &&
+            trace_format::is_header(reader.text)) {
             ++runs;
             if (wanted == 0 || runs == wanted) {
                 start_offset = offset;
@@ -133,6 +144,7 @@ std::uint8_t open() {
         return replay_result::NO_LOG;
     }
     reader.line = start_line - 1;
+    reader.bytes = 0;
     if (read_line() == Line_Kind::cut_short) {
         report(reader.line, "the log ends part-way through this line");
         return replay_result::CUT_SHORT;
@@ -162,7 +174,7 @@ std::uint8_t next(std::uint64_t number, trace_format::Call* call, std::uint8_t* 
             report(reader.line, "the log ends part-way through this line");
             return replay_result::CUT_SHORT;
         }
-        if (kind == Line_Kind::too_long) {
+        if (kind == Line_Kind::too_long || kind == Line_Kind::too_big) {
             report(reader.line, "line longer than any of the trace format");
             return replay_result::MALFORMED;
         }

@@ -45,7 +45,7 @@ const std::string UNTOUCHED = "id=48879 data=" + hex_area("", "5a");
 
 struct Bad_Log {
     const char* name;
-    const char* log;  // "trace.log" in the test's folder, holding `text`
+    const char* log;  // "trace.log" in the test's folder, holding `text`; or an absolute path
     std::string text;
     std::vector<std::string> environment;
     std::vector<std::string> steps;
@@ -86,6 +86,8 @@ const Bad_Log CASES[] = {
      CALLS, {"0", "0", MALFORMED}, UNTOUCHED, "@trace.log:4: line longer than any of the trace format"},
     {"out_of_sequence", "trace.log", replace(RUN, "seq=2", "seq=3"), {}, CALLS,
      {"0", MALFORMED, MALFORMED}, UNTOUCHED, "@trace.log:3: calls out of sequence: seq=3 where call 2 was due"},
+    {"endless", "/dev/zero", "", {}, CALLS, all(MALFORMED), UNTOUCHED,
+     "/dev/zero:1: the log is longer than any of the trace format"},
     {"no_header", "trace.log", INIT + WRITE + READ, {}, CALLS, all(MALFORMED), UNTOUCHED,
      "@trace.log:1: no run header: not a trace log"},
     {"other_version", "trace.log", replace(RUN, "version=1", "version=2"), {}, CALLS, all(MALFORMED),
@@ -125,7 +127,8 @@ TEST_P(Replay_Log, ResultsRecordsAndTheLine) {
     Temp_Dir dir;
     if (std::string(c.log) == "trace.log") spit(dir.file("trace.log"), c.text);
     std::vector<std::string> env = c.environment;
-    env.push_back(std::string("WUKETC_REPLAY=") + (*c.log ? dir.file(c.log) : ""));
+    const std::string log = c.log[0] == '/' || c.log[0] == '\0' ? c.log : dir.file(c.log);
+    env.push_back("WUKETC_REPLAY=" + log);
     std::vector<std::string> command = {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY};
     command.insert(command.end(), c.steps.begin(), c.steps.end());
     const Program_Run run = run_in(dir, dir.path(), command, env);
