@@ -4,7 +4,8 @@
 #     Windows in build-win and runs the tests under Wine;
 #  2. builds the native simulator and end-to-end suite in build/ (what it
 #     lacks of them) and runs that suite against wuk.exe under Wine, with
-#     wuk-sim running natively;
+#     wuk-sim running natively, and the trace and replay round trip
+#     (build/tests/trace_round_trip_tests) likewise;
 #  3. builds wuk.exe and the library once more with the stdcall calling
 #     convention in build-win-stdcall, checks their import and export names,
 #     and runs the end-to-end suite against that wuk.exe.
@@ -53,7 +54,7 @@ ctest --test-dir "$build" --output-on-failure -j"$jobs"
 
 echo "== native simulator and end-to-end suite (build/)"
 cmake -S "$root" -B "$root/build" >/dev/null
-cmake --build "$root/build" -j"$jobs" --target e2e_tests
+cmake --build "$root/build" -j"$jobs" --target e2e_tests trace_round_trip_tests
 e2e=$root/build/tests/e2e_tests
 
 # The preloading test is about the Linux loader; everything else runs as is.
@@ -63,6 +64,18 @@ run_e2e() {
 
 echo "== end-to-end under Wine: wuk.exe (cdecl) against wuk-sim"
 run_e2e "$build/src/wuk.exe"
+
+echo "== trace and replay under Wine: wuk.exe through both DLLs against wuk-sim"
+# wuk.exe beside the tracing DLL, with the stand-in as the real library
+# beside that; and beside the replaying DLL.
+stage=$build/round-trip
+rm -rf "$stage" && mkdir -p "$stage/trace" "$stage/replay"
+cp "$build/src/wuk.exe" "$build/trace/wuketc_gen.dll" "$stage/trace/"
+cp "$build/src/wuketc_gen.dll" "$stage/trace/wuketc_gen_real.dll"
+cp "$build/src/wuk.exe" "$build/replay/wuketc_gen.dll" "$stage/replay/"
+WUK_TRACE_COMMAND="$wine_run $prefix $stage/trace/wuk.exe" \
+  WUK_REPLAY_COMMAND="$wine_run $prefix $stage/replay/wuk.exe" \
+  "$root/build/tests/trace_round_trip_tests" --gtest_filter='Faults/Round_Trip.*'
 
 echo "== stdcall build of wuk.exe and the library (build-win-stdcall)"
 cmake -S "$root" -B "$stdcall_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \

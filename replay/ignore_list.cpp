@@ -1,0 +1,74 @@
+#include "ignore_list.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "controller_link.h"
+
+namespace ignore_list {
+namespace {
+
+struct Item {
+    std::uint16_t message_id;
+    std::size_t first;
+    std::size_t last;
+};
+
+Item items[MAX_ITEMS];
+std::size_t count = 0;
+
+// Digits at `*at`, at most `max`; advances past them.
+bool number(const char** at, unsigned long max, unsigned long* value) {
+    const char* p = *at;
+    unsigned long v = 0;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9') {
+        v = v * 10 + static_cast<unsigned long>(*p - '0');
+        if (v > max) return false;
+        ++p;
+    }
+    *at = p;
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+void load() {
+    count = 0;
+    const char* entry = std::getenv(ENTRY);
+    if (entry == nullptr) return;
+    const char* at = entry;
+    while (*at != '\0') {
+        unsigned long id = 0, first = 0, last = 0;
+        bool good = count < MAX_ITEMS && number(&at, 0xFFFF, &id) && *at == ':';
+        if (good) {
+            ++at;
+            good = number(&at, MESSAGE_DATA_SIZE - 1, &first);
+            last = first;
+        }
+        if (good && *at == '-') {
+            ++at;
+            good = number(&at, MESSAGE_DATA_SIZE - 1, &last) && last >= first;
+        }
+        if (!good || (*at != ',' && *at != '\0')) {
+            std::fprintf(stderr,
+                         "wuketc_gen replay: %s: bad item at character %u (ID:FIRST-LAST, "
+                         "comma-separated): every offset is compared\n",
+                         ENTRY, static_cast<unsigned>(at - entry) + 1);
+            count = 0;
+            return;
+        }
+        items[count++] = {static_cast<std::uint16_t>(id), first, last};
+        if (*at == ',') ++at;
+    }
+}
+
+bool ignored(std::uint16_t message_id, std::size_t offset) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (items[i].message_id == message_id && offset >= items[i].first && offset <= items[i].last)
+            return true;
+    return false;
+}
+
+}  // namespace ignore_list

@@ -1,0 +1,185 @@
+// The replaying library on logs good and bad, driven call by call: the
+// recorded results and records, the replay's own result and one line with
+// the log's file name and line number for every log it cannot replay, and
+// never a record filled from a bad line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "replay_result.h"
+#include "controller_link.h"
+#include "trace_run.h"
+
+namespace {
+
+const std::string HEADER =
+    "# wuketc_trace version=1 pid=17 start=2026-12-22T09:45:51.000000Z real=/opt/wuk/real.so\n";
+const std::string INIT =
+    "time=2026-12-22T09:45:51.000000Z t=0.000000 seq=1 fn=etc_Init result=0 dur=0.000100 "
+    "address=127.0.0.1 ports=4993,4994,4997,4998 final=0\n";
+const std::string WRITE =
+    "time=2026-12-22T09:45:51.200000Z t=0.200000 seq=2 fn=etc_Write result=0 dur=0.000100 "
+    "id=2772 name=\"version\" len=7052 data=\n";
+const std::string READ =
+    "time=2026-12-22T09:45:51.300000Z t=0.300000 seq=3 fn=etc_Read result=1 dur=0.000100 "
+    "id=2772 name=\"version\" len=7052 data=574b3034\n";
+const std::string RUN = HEADER + INIT + WRITE + READ;
+
+std::string replace(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("no " + from + " in the fixture");
+    return text.replace(at, from.size(), to);
+}
+
+std::string hex_area(const std::string& start, const char* rest) {
+    std::string hex = start;
+    while (hex.size() < 2 * MESSAGE_DATA_SIZE) hex += rest;
+    return hex;
+}
+
+// What the driver prints for a read: the recorded record, or the record
+// left as it was (ID 48879, every byte 0x5a).
+const std::string RECORDED = "id=2772 data=" + hex_area("574b3034", "00");
+const std::string UNTOUCHED = "id=48879 data=" + hex_area("", "5a");
+
+struct Bad_Log {
+    const char* name;
+    const char* log;  // "trace.log" in the test's folder, holding `text`; or an absolute path
+    std::string text;
+    std::vector<std::string> environment;
+    std::vector<std::string> steps;
+    std::vector<std::string> results;  // the driver's lines, without the read's record
+    std::string read_record;           // what the reads leave
+    std::string error;                 // the stderr line after "wuketc_gen replay: ", or ""
+};
+
+const std::vector<std::string> CALLS = {"init", "write:2772", "read"};
+const std::string NO_LOG = std::to_string(replay_result::NO_LOG);
+const std::string EMPTY = std::to_string(replay_result::EMPTY_LOG);
+const std::string CUT = std::to_string(replay_result::CUT_SHORT);
+const std::string MALFORMED = std::to_string(replay_result::MALFORMED);
+const std::string BEYOND = std::to_string(replay_result::BEYOND_THE_END);
+const std::string WRONG = std::to_string(replay_result::WRONG_FUNCTION);
+
+std::vector<std::string> all(const std::string& r) { return {r, r, r}; }
+
+const Bad_Log CASES[] = {
+    {"good", "trace.log", RUN, {}, CALLS, {"0", "0", "1"}, RECORDED, ""},
+    {"notes_and_crlf_lines", "trace.log",
+     HEADER + "# refused real=\"x\": y\r\n" + replace(INIT, "\n", "\r\n") + WRITE + READ, {}, CALLS,
+     {"0", "0", "1"}, RECORDED, ""},
+    {"missing", "none.log", RUN, {}, CALLS, all(NO_LOG), UNTOUCHED, "@none.log: cannot open: "},
+    {"no_entry", "", RUN, {}, CALLS, all(NO_LOG), UNTOUCHED, "WUKETC_REPLAY names no log"},
+    {"empty", "trace.log", "", {}, CALLS, all(EMPTY), UNTOUCHED, "@trace.log:1: the log is empty"},
+    {"cut_short_mid_line", "trace.log", RUN.substr(0, RUN.size() - 10), {}, CALLS,
+     {"0", "0", CUT}, UNTOUCHED, "@trace.log:4: the log ends part-way through this line"},
+    {"cut_short_header", "trace.log", HEADER.substr(0, 30), {}, CALLS, all(CUT), UNTOUCHED,
+     "@trace.log:1: the log ends part-way through this line"},
+    {"malformed_result", "trace.log", replace(RUN, "result=0 dur=0.000100 id", "result=x dur=0.000100 id"),
+     {}, CALLS, {"0", MALFORMED, MALFORMED}, UNTOUCHED,
+     "@trace.log:3: not a call line of the trace format: bad result"},
+    {"malformed_data", "trace.log", replace(RUN, "data=574b3034", "data=574b3g34"), {}, CALLS,
+     {"0", "0", MALFORMED}, UNTOUCHED,
+     "@trace.log:4: not a call line of the trace format: data is not lowercase hex"},
+    {"line_too_long", "trace.log", replace(RUN, "data=574b3034", "data=" + std::string(20000, '0')), {},
+     CALLS, {"0", "0", MALFORMED}, UNTOUCHED, "@trace.log:4: line longer than any of the trace format"},
+    {"out_of_sequence", "trace.log", replace(RUN, "seq=2", "seq=3"), {}, CALLS,
+     {"0", MALFORMED, MALFORMED}, UNTOUCHED, "@trace.log:3: calls out of sequence: seq=3 where call 2 was due"},
+    {"endless", "/dev/zero", "", {}, CALLS, all(MALFORMED), UNTOUCHED,
+     "/dev/zero:1: the log is longer than any of the trace format"},
+    {"no_header", "trace.log", INIT + WRITE + READ, {}, CALLS, all(MALFORMED), UNTOUCHED,
+     "@trace.log:1: no run header: not a trace log"},
+    {"other_version", "trace.log", replace(RUN, "version=1", "version=2"), {}, CALLS, all(MALFORMED),
+     UNTOUCHED, "@trace.log:1: run header of another format version"},
+    {"beyond_the_end", "trace.log", RUN, {}, {"init", "write:2772", "read", "read"},
+     {"0", "0", "1", BEYOND}, RECORDED, "@trace.log:5: call 4 is beyond the end of the recorded run"},
+    {"beyond_the_end_of_a_run_with_another_after_it", "trace.log", RUN + RUN, {"WUKETC_REPLAY_RUN=1"},
+     {"init", "write:2772", "read", "read"}, {"0", "0", "1", BEYOND}, RECORDED,
+     "@trace.log:5: call 4 is beyond the end of the recorded run"},
+    {"wrong_function", "trace.log", RUN, {}, {"init", "read", "read"}, {"0", WRONG, WRONG}, UNTOUCHED,
+     "@trace.log:3: call 2 is etc_Read, the log has etc_Write"},
+    {"last_run_by_default", "trace.log", RUN + replace(RUN, "result=1", "result=0"), {}, CALLS,
+     {"0", "0", "0"}, RECORDED, ""},
+    {"first_run_chosen", "trace.log", RUN + replace(RUN, "result=1", "result=0"),
+     {"WUKETC_REPLAY_RUN=1"}, CALLS, {"0", "0", "1"}, RECORDED, ""},
+    {"no_such_run", "trace.log", RUN + RUN, {"WUKETC_REPLAY_RUN=3"}, CALLS, all(EMPTY), UNTOUCHED,
+     "@trace.log:8: no such run: 2 runs in the log"},
+    {"bad_run_entry", "trace.log", RUN, {"WUKETC_REPLAY_RUN=first"}, CALLS, all(NO_LOG), UNTOUCHED,
+     "WUKETC_REPLAY_RUN must be a run number from 1"},
+    // Differences of a write: reported, and the recorded result stands.
+    {"write_data_differs", "trace.log", RUN, {}, {"init", "write:2772:full", "read"}, {"0", "0", "1"},
+     RECORDED, "@trace.log:3: call 2 etc_Write 2772 version: D0 is 0x01, recorded 0x00"},
+    {"write_id_differs", "trace.log", RUN, {}, {"init", "write:2460", "read"}, {"0", "0", "1"}, RECORDED,
+     "@trace.log:3: call 2 etc_Write message ID 2460, recorded 2772"},
+    {"difference_left_out", "trace.log", RUN, {"WUKETC_REPLAY_IGNORE=2460:0,2772:0-7051"},
+     {"init", "write:2772:full", "read"}, {"0", "0", "1"}, RECORDED, ""},
+    {"bad_ignore_entry", "trace.log", RUN, {"WUKETC_REPLAY_IGNORE=2772"}, CALLS, {"0", "0", "1"},
+     RECORDED, "WUKETC_REPLAY_IGNORE: bad item at character 5"},
+};
+
+void PrintTo(const Bad_Log& c, std::ostream* os) { *os << c.name; }
+
+class Replay_Log : public ::testing::TestWithParam<Bad_Log> {};
+
+TEST_P(Replay_Log, ResultsRecordsAndTheLine) {
+    const Bad_Log& c = GetParam();
+    Temp_Dir dir;
+    if (std::string(c.log) == "trace.log") spit(dir.file("trace.log"), c.text);
+    std::vector<std::string> env = c.environment;
+    const std::string log = c.log[0] == '/' || c.log[0] == '\0' ? c.log : dir.file(c.log);
+    env.push_back("WUKETC_REPLAY=" + log);
+    std::vector<std::string> command = {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY};
+    command.insert(command.end(), c.steps.begin(), c.steps.end());
+    const Program_Run run = run_in(dir, dir.path(), command, env);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), c.steps.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& step = c.steps[i];
+        const std::string function =
+            step == "init" ? "etc_Init" : step == "read" ? "etc_Read" : "etc_Write";
+        std::string expected = function + " " + c.results[i];
+        if (step == "read") {
+            // A replayed read fills the record; any other leaves it.
+            const bool replayed = c.results[i] == "0" || c.results[i] == "1";
+            expected += " " + (replayed ? c.read_record : UNTOUCHED);
+        }
+        EXPECT_EQ(lines[i].substr(0, 200), expected.substr(0, 200)) << "step " << i + 1;
+        EXPECT_TRUE(lines[i] == expected) << "step " << i + 1;
+    }
+
+    const std::vector<std::string> err = lines_of(run.err);
+    if (c.error.empty()) {
+        EXPECT_EQ(run.err, "");
+        return;
+    }
+    ASSERT_EQ(err.size(), 1u) << run.err;
+    // "@name" stands for the log's path in the test's folder.
+    std::string line = "wuketc_gen replay: " + c.error;
+    if (c.error[0] == '@') line = "wuketc_gen replay: " + dir.path() + "/" + c.error.substr(1);
+    EXPECT_EQ(err[0].rfind(line, 0), 0u) << err[0] << "\nwanted: " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Replay_Log, ::testing::ValuesIn(CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With WUKETC_REPLAY_PACE=1 each call takes its recorded duration.
+TEST(Replay_Pace, RecordedDurationsAreTakenOnRequest) {
+    Temp_Dir dir;
+    std::string slow = RUN;
+    for (std::size_t at; (at = slow.find("dur=0.000100")) != std::string::npos;)
+        slow.replace(at, 12, "dur=0.300000");
+    spit(dir.file("trace.log"), slow);
+    const std::vector<std::string> command = {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init", "write:2772",
+                                              "read"};
+    const std::string log = "WUKETC_REPLAY=" + dir.file("trace.log");
+    const Program_Run paced = run_in(dir, dir.path(), command, {log, "WUKETC_REPLAY_PACE=1"});
+    const Program_Run unpaced = run_in(dir, dir.path(), command, {log});
+    EXPECT_EQ(paced.out, unpaced.out);
+    EXPECT_GE(paced.seconds, 0.9);
+    EXPECT_LT(unpaced.seconds, paced.seconds);
+}
+
+}  // namespace

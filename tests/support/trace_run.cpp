@@ -1,0 +1,62 @@
+#include "trace_run.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "process.h"
+
+namespace {
+constexpr int RUN_TIMEOUT_MS = 20000;  // a hang, not a slow run
+}
+
+Temp_Dir::Temp_Dir() {
+    char name[] = "/tmp/wuk-trace-test-XXXXXX";
+    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+}
+
+Temp_Dir::~Temp_Dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+Program_Run run_in(const Temp_Dir& dir, const std::string& cwd, const std::vector<std::string>& command,
+           const std::vector<std::string>& environment) {
+    static int runs = 0;
+    const std::string err = dir.file("stderr-" + std::to_string(++runs));
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     "cd \"$0\" || exit 97; e=$1; shift; exec \"$@\" 2>\"$e\"", cwd,
+                                     err};
+    argv.insert(argv.end(), command.begin(), command.end());
+    const Finished finished = run_program(argv, RUN_TIMEOUT_MS, environment);
+    return {finished.exit_status, finished.output, slurp(err), finished.seconds};
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void spit(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string folder_of(const std::string& file) {
+    return std::filesystem::path(file).parent_path().string();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}

@@ -1,0 +1,42 @@
+// Helpers for the tests of the tracing and the replaying library: a
+// throw-away folder, and a run with standard error kept apart.
+#ifndef WUK_TESTS_TRACE_RUN_H
+#define WUK_TESTS_TRACE_RUN_H
+
+#include <string>
+#include <vector>
+
+// A folder of its own for one test's logs and outputs, removed with all in
+// it when the test ends.
+class Temp_Dir {
+public:
+    Temp_Dir();
+    ~Temp_Dir();
+    Temp_Dir(const Temp_Dir&) = delete;
+    Temp_Dir& operator=(const Temp_Dir&) = delete;
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct Program_Run {
+    int exit_status;  // -1 when killed for running past its time
+    std::string out;
+    std::string err;  // standard error, apart
+    double seconds;
+};
+
+// Runs `command` in the folder `cwd` with this process's environment plus
+// `environment`, standard error into a file of `dir`.
+Program_Run run_in(const Temp_Dir& dir, const std::string& cwd, const std::vector<std::string>& command,
+           const std::vector<std::string>& environment);
+
+std::string slurp(const std::string& path);
+void spit(const std::string& path, const std::string& text);
+std::string folder_of(const std::string& file);
+// Lines without their LF (and a CR before it: text mode on Windows).
+std::vector<std::string> lines_of(const std::string& text);
+
+#endif

@@ -1,0 +1,197 @@
+// The trace log's format: what the writer puts down the parser reads back
+// byte for byte, and the parser refuses every line that is not of the
+// format, naming why.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "trace_format.h"
+
+namespace {
+
+using trace_format::Call;
+using trace_format::Function;
+
+std::string written(const Call& call, const std::uint8_t* data) {
+    static char line[trace_format::MAX_LINE + 1];
+    const std::size_t n =
+        trace_format::write_call(line, sizeof line, "2026-12-22T09:45:51.123456Z", 1.5, call, data);
+    EXPECT_GT(n, 0u);
+    return std::string(line, n);
+}
+
+Call record_call(Function function, std::uint16_t id) {
+    Call call;
+    call.sequence = 7;
+    call.function = function;
+    call.result = 0xc8;
+    call.duration = 0.000123;
+    call.message_id_given = true;
+    call.message_id = id;
+    call.data_given = true;
+    return call;
+}
+
+TEST(Trace_Format, ARecordLineReadsBackLosslessly) {
+    std::mt19937 random(42);
+    struct Area {
+        const char* name;
+        std::size_t set;  // bytes from D0 that may be nonzero
+    };
+    for (const Area area : {Area{"empty", 0}, Area{"one byte", 1}, Area{"trailing zeros", 4000},
+                            Area{"whole area", MESSAGE_DATA_SIZE}}) {
+        std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE, 0);
+        for (std::size_t i = 0; i < area.set; ++i) data[i] = static_cast<std::uint8_t>(random());
+        if (area.set > 0) data[area.set - 1] = 0xff;  // the last byte set is nonzero
+        const std::string line = written(record_call(Function::etc_Read, 2457), data.data());
+        ASSERT_EQ(line.back(), '\n');
+        // Trimmed: two hex digits per byte up to the last nonzero one.
+        const std::size_t hex = line.size() - 1 - (line.find(" data=") + 6);
+        EXPECT_EQ(hex, 2 * area.set) << area.name;
+
+        Call back;
+        std::vector<std::uint8_t> read(MESSAGE_DATA_SIZE, 0xee);
+        const char* why = nullptr;
+        ASSERT_TRUE(trace_format::parse_call(line.c_str(), line.size() - 1, &back, read.data(), &why))
+            << area.name << ": " << why;
+        EXPECT_EQ(read, data) << area.name;
+        EXPECT_EQ(back.sequence, 7u);
+        EXPECT_EQ(back.function, Function::etc_Read);
+        EXPECT_EQ(back.result, 0xc8);
+        EXPECT_EQ(back.message_id, 2457);
+        EXPECT_NEAR(back.duration, 0.000123, 1e-9);
+    }
+}
+
+TEST(Trace_Format, AnInitLineCarriesItsArguments) {
+    Call call;
+    call.sequence = 1;
+    call.function = Function::etc_Init;
+    call.result = 8;
+    call.address_given = true;
+    const std::uint8_t address[4] = {10, 0, 200, 255};
+    std::memcpy(call.address, address, 4);
+    const int ports[4] = {4993, 65535, -1, 0};
+    std::memcpy(call.ports, ports, sizeof ports);
+    call.final_byte = 255;
+    const std::string line = written(call, nullptr);
+    EXPECT_NE(line.find(" fn=etc_Init result=8 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" address=10.0.200.255 ports=4993,65535,-1,0 final=255\n"),
+              std::string::npos)
+        << line;
+    Call back;
+    std::uint8_t data[MESSAGE_DATA_SIZE];
+    const char* why = nullptr;
+    ASSERT_TRUE(trace_format::parse_call(line.c_str(), line.size() - 1, &back, data, &why)) << why;
+    EXPECT_EQ(std::memcmp(back.address, address, 4), 0);
+    EXPECT_EQ(std::memcmp(back.ports, ports, sizeof ports), 0);
+    EXPECT_EQ(back.final_byte, 255);
+}
+
+TEST(Trace_Format, UnknownIdsAndNullPointersAreLogged) {
+    Call call = record_call(Function::etc_Write, 4242);
+    std::uint8_t data[MESSAGE_DATA_SIZE] = {1};
+    EXPECT_NE(written(call, data).find(" id=4242 name=\"unknown message\" len=7052 data=01\n"),
+              std::string::npos);
+    call.message_id_given = false;
+    call.data_given = false;
+    EXPECT_NE(written(call, data).find(" id=null len=7052 data=null\n"), std::string::npos);
+}
+
+TEST(Trace_Format, UtcTextOfKnownInstants) {
+    struct Row {
+        std::int64_t microseconds;
+        const char* text;
+    };
+    const Row rows[] = {
+        {0, "1970-01-01T00:00:00.000000Z"},
+        {951782400000001, "2000-02-29T00:00:00.000001Z"},   // a leap day of a century year
+        {1797910794579123, "2026-12-22T03:39:54.579123Z"},
+        {-1, "1969-12-31T23:59:59.999999Z"},
+    };
+    for (const Row& row : rows) {
+        char text[trace_format::UTC_TEXT_SIZE];
+        trace_format::format_utc(row.microseconds, text);
+        EXPECT_STREQ(text, row.text) << row.microseconds;
+    }
+}
+
+TEST(Trace_Format, TheHeaderNamesVersionAndRealLibrary) {
+    char line[256];
+    const std::size_t n = trace_format::write_header(line, sizeof line, 4711,
+                                                     "2026-12-22T09:45:51.123456Z", "/opt/a b/x.so");
+    EXPECT_EQ(std::string(line, n),
+              "# wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z "
+              "real=/opt/a b/x.so\n");
+    int version = 0;
+    const char* why = nullptr;
+    EXPECT_TRUE(trace_format::parse_header(line, &version, &why));
+    EXPECT_FALSE(trace_format::parse_header("# wuketc_trace version=2 pid=1", &version, &why));
+    EXPECT_FALSE(trace_format::parse_header("# wuketc_trace pid=1", &version, &why));
+    EXPECT_FALSE(trace_format::parse_header("# a note", &version, &why));
+}
+
+// Each line is a valid one with one thing broken.
+TEST(Trace_Format, LinesNotOfTheFormatAreRefusedWithAReason) {
+    const std::string fields = "seq=3 fn=etc_Read result=0 dur=0.000010 id=2772 name=\"version\"";
+    struct Row {
+        const char* name;
+        std::string line;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"no fn", "seq=3 result=0 dur=0.1 id=1 len=7052 data=", "lacks seq, fn, result or dur"},
+        {"unknown fn", "seq=3 fn=etc_Close result=0 dur=0.1", "bad fn"},
+        {"result over a byte", "seq=3 fn=etc_Init result=256 dur=0.1 address=1.2.3.4 ports=1,2,3,4 final=0",
+         "bad result"},
+        {"negative result", "seq=3 fn=etc_Read result=-1 dur=0.1 id=1 len=7052 data=", "bad result"},
+        {"seq zero", "seq=0 fn=etc_Read result=0 dur=0.1 id=1 len=7052 data=", "bad seq"},
+        {"duration without point", fields.substr(0, 26) + " dur=10 id=1 len=7052 data=", "bad dur"},
+        {"id over 16 bits", "seq=3 fn=etc_Read result=0 dur=0.1 id=65536 len=7052 data=", "bad id"},
+        {"other data area", fields + " len=7051 data=00", "len is not this record's data area"},
+        {"odd hex", fields + " len=7052 data=abc", "not whole bytes"},
+        {"upper-case hex", fields + " len=7052 data=AB", "not lowercase hex"},
+        {"hex past the area", fields + " len=7052 data=" + std::string(2 * MESSAGE_DATA_SIZE + 2, '1'),
+         "not whole bytes"},
+        {"no data", fields + " len=7052", "lacks id, len or data"},
+        {"three ports", "seq=1 fn=etc_Init result=0 dur=0.1 address=1.2.3.4 ports=1,2,3 final=0",
+         "bad ports"},
+        {"five ports", "seq=1 fn=etc_Init result=0 dur=0.1 address=1.2.3.4 ports=1,2,3,4,5 final=0",
+         "bad ports"},
+        {"address byte over 255", "seq=1 fn=etc_Init result=0 dur=0.1 address=1.2.3.256 ports=1,2,3,4 final=0",
+         "bad address"},
+        {"no final", "seq=1 fn=etc_Init result=0 dur=0.1 address=1.2.3.4 ports=1,2,3,4",
+         "lacks address, ports or final"},
+        {"open quote", "seq=3 fn=etc_Read result=0 dur=0.1 id=1 name=\"version len=7052 data=",
+         "closing quote"},
+        {"two blanks", "seq=3  fn=etc_Read result=0 dur=0.1 id=1 len=7052 data=", "not key=value"},
+        {"trailing blank", fields + " len=7052 data= ", "not separated by one blank"},
+        {"a word", "hello", "not key=value"},
+        {"empty key", "=3", "not key=value"},
+    };
+    for (const Row& row : rows) {
+        Call call;
+        std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
+        const char* why = nullptr;
+        EXPECT_FALSE(trace_format::parse_call(row.line.c_str(), row.line.size(), &call, data.data(), &why))
+            << row.name;
+        ASSERT_NE(why, nullptr) << row.name;
+        EXPECT_NE(std::string(why).find(row.reason), std::string::npos) << row.name << ": " << why;
+    }
+}
+
+TEST(Trace_Format, KeysOfLaterVersionsAreSkipped) {
+    const std::string line =
+        "seq=1 fn=etc_Write future=\"x y\" result=0 dur=0.000001 id=17 len=7052 data=01 more=1";
+    Call call;
+    std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
+    const char* why = nullptr;
+    ASSERT_TRUE(trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why)) << why;
+    EXPECT_EQ(call.message_id, 17);
+    EXPECT_EQ(data[0], 1);
+}
+
+}  // namespace

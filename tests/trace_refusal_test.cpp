@@ -1,0 +1,134 @@
+// The tracing library's refusals of a real library, and a log it cannot
+// open or write: its own result (or none at all), one line on standard
+// error, and what the log keeps of it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "trace_result.h"
+#include "controller_link.h"
+#include "trace_run.h"
+
+namespace {
+
+const std::vector<std::string> STEPS = {"init", "write:2772", "read"};
+
+std::string untouched_read(unsigned result) {
+    return "etc_Read " + std::to_string(result) + " id=48879 data=" +
+           [] {
+               std::string hex;
+               for (std::size_t i = 0; i < MESSAGE_DATA_SIZE; ++i) hex += "5a";
+               return hex;
+           }() +
+           "\n";
+}
+
+Program_Run driven(const Temp_Dir& dir, const std::string& library, const std::vector<std::string>& env) {
+    std::vector<std::string> command = {WUK_LINK_DRIVER, library};
+    command.insert(command.end(), STEPS.begin(), STEPS.end());
+    return run_in(dir, dir.path(), command, env);
+}
+
+struct Refusal {
+    const char* name;
+    bool entry_set;     // false: WUKETC_REAL not in the environment
+    std::string real;   // its value, or the path looked at by default
+    const char* reason;
+};
+
+TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
+    Temp_Dir dir;
+    spit(dir.file("not-a-library.so"), "just text\n");
+    const Refusal rows[] = {
+        {"relative_path", true, "wuketc_gen/libwuketc_gen.so", "not an absolute path"},
+        {"empty_entry", true, "", "not an absolute path"},
+        {"missing_file", true, dir.file("none/libwuketc_gen_real.so"), "cannot be loaded: "},
+        {"not_a_library", true, dir.file("not-a-library.so"), "cannot be loaded: "},
+        {"the_tracing_library_itself", true, WUK_TRACE_LIBRARY, "is the tracing library itself"},
+        {"lacks_etc_read", true, WUK_PARTIAL_LIBRARY, "lacks etc_Read"},
+        {"nothing_beside_it", false, folder_of(WUK_TRACE_LIBRARY) + "/libwuketc_gen_real.so",
+         "cannot be loaded: "},
+    };
+    const std::string refused = std::to_string(trace_result::REAL_LIBRARY_REFUSED);
+    for (const Refusal& row : rows) {
+        const std::string log = dir.file(std::string(row.name) + ".log");
+        std::vector<std::string> env = {"WUKETC_TRACE_LOG=" + log};
+        if (row.entry_set) env.push_back("WUKETC_REAL=" + row.real);
+        const Program_Run run = driven(dir, WUK_TRACE_LIBRARY, env);
+        // All three calls give the tracing library's own result; the read
+        // leaves the record as it was.
+        EXPECT_EQ(run.out, "etc_Init " + refused + "\netc_Write " + refused + "\n" + untouched_read(250))
+            << row.name;
+        const std::string line = "wuketc_gen trace: cannot use real library \"" + row.real + "\": ";
+        const std::vector<std::string> err = lines_of(run.err);
+        ASSERT_EQ(err.size(), 1u) << row.name << ": " << run.err;
+        EXPECT_EQ(err[0].rfind(line + row.reason, 0), 0u) << row.name << ": " << err[0];
+
+        const std::vector<std::string> logged = lines_of(slurp(log));
+        ASSERT_EQ(logged.size(), 5u) << row.name;
+        EXPECT_EQ(logged[0].rfind("# wuketc_trace version=1 ", 0), 0u) << logged[0];
+        EXPECT_NE(logged[0].find(" real=" + row.real), std::string::npos) << logged[0];
+        EXPECT_EQ(logged[1].rfind("# refused real=\"" + row.real + "\": " + row.reason, 0), 0u)
+            << row.name << ": " << logged[1];
+        for (int i = 2; i < 5; ++i)
+            EXPECT_NE(logged[i].find(" result=" + refused + " "), std::string::npos) << logged[i];
+    }
+}
+
+TEST(Trace_Refusal, TheProgramPrintsTheResultAndStops) {
+    Temp_Dir dir;
+    const Program_Run run = run_in(dir, dir.path(), {WUK_PATH},
+                           {"LD_LIBRARY_PATH=" + folder_of(WUK_TRACE_LIBRARY), "WUKETC_REAL=relative.so",
+                            "WUKETC_TRACE_LOG=" + dir.file("trace.log")});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "Initate the WuK\n Error!! 250 in etc_Init()\n");
+}
+
+// A log that cannot be opened or written changes no call.
+TEST(Trace_Log, ALogThatCannotBeUsedChangesNoCall) {
+    Temp_Dir dir;
+    const Program_Run direct = driven(dir, WUK_VENDOR_LIBRARY, {});
+    ASSERT_EQ(direct.exit_status, 0);
+    struct Row {
+        const char* name;
+        std::string log;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"cannot_open", dir.file("no-such-folder/trace.log"),
+         "wuketc_gen trace: tracing is off: cannot open log \"%\": "},
+        {"cannot_write", "/dev/full", "wuketc_gen trace: tracing is off: cannot write log \"%\": "},
+    };
+    for (const Row& row : rows) {
+        const Program_Run run = driven(dir, WUK_TRACE_LIBRARY,
+                               {"WUKETC_TRACE_LOG=" + row.log, "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)});
+        EXPECT_EQ(run.exit_status, 0) << row.name;
+        EXPECT_EQ(run.out, direct.out) << row.name;
+        std::string line = row.line;
+        line.replace(line.find('%'), 1, row.log);
+        const std::vector<std::string> err = lines_of(run.err);
+        ASSERT_EQ(err.size(), 1u) << row.name << ": " << run.err;
+        EXPECT_EQ(err[0].rfind(line, 0), 0u) << err[0];
+    }
+}
+
+// Without an entry the log is wuketc_trace.log in the working directory,
+// appended to by each run, never truncated.
+TEST(Trace_Log, TheDefaultLogIsAppendedRunByRun) {
+    Temp_Dir dir;
+    for (int run = 0; run < 2; ++run)
+        ASSERT_EQ(driven(dir, WUK_TRACE_LIBRARY, {"WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)})
+                      .exit_status,
+                  0);
+    int headers = 0, calls = 0;
+    for (const std::string& line : lines_of(slurp(dir.file("wuketc_trace.log")))) {
+        headers += line.rfind("# wuketc_trace ", 0) == 0;
+        calls += line.rfind("time=", 0) == 0;
+    }
+    EXPECT_EQ(headers, 2);
+    EXPECT_EQ(calls, 2 * static_cast<int>(STEPS.size()));
+}
+
+
+}  // namespace

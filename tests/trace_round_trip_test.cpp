@@ -1,0 +1,287 @@
+// The tracing and the replaying wuketc_gen around the program: a run traced
+// on a (simulated or vendor's) unit replays with the same console output;
+// the log is lossless; every refusal and every bad log gives the library's
+// own result and one clear line on standard error.
+//
+// The program runs as built here, with the library chosen by
+// LD_LIBRARY_PATH, or under the commands in WUK_TRACE_COMMAND and
+// WUK_REPLAY_COMMAND (for example wuk.exe under Wine, in a folder with the
+// tracing or the replaying DLL beside it); then only the round trip runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "trace_format.h"
+#include "trace_run.h"
+
+namespace {
+
+const std::vector<std::string> UNIT_PORTS = {"--ports", "4993,4994,4997,4998"};
+constexpr char BST_PROGRESS[] = "SET BST Configuration - 2457 with BeaconId ";
+
+std::vector<std::string> command_from(const char* entry) {
+    const char* command = std::getenv(entry);
+    if (command == nullptr || *command == '\0') return {WUK_PATH};
+    std::vector<std::string> words;
+    std::istringstream in(command);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+bool under_commands() { return std::getenv("WUK_TRACE_COMMAND") != nullptr; }
+
+// The program through the tracing library, with `real` as the real library.
+Program_Run traced_run(const Temp_Dir& dir, const std::string& log, const std::string& real) {
+    std::vector<std::string> environment = {"WUKETC_TRACE_LOG=" + log};
+    if (!under_commands()) {
+        environment.push_back("LD_LIBRARY_PATH=" + folder_of(WUK_TRACE_LIBRARY));
+        environment.push_back("WUKETC_REAL=" + real);
+    }
+    return run_in(dir, dir.path(), command_from("WUK_TRACE_COMMAND"), environment);
+}
+
+Program_Run replayed_run(const Temp_Dir& dir, const std::string& log,
+                 std::vector<std::string> environment = {}) {
+    environment.push_back("WUKETC_REPLAY=" + log);
+    if (!under_commands())
+        environment.push_back("LD_LIBRARY_PATH=" + folder_of(WUK_REPLAY_LIBRARY));
+    return run_in(dir, dir.path(), command_from("WUK_REPLAY_COMMAND"), environment);
+}
+
+// The BeaconId of the BST progress line, or -1.
+int beacon_id(const std::string& output) {
+    for (const std::string& line : lines_of(output))
+        if (line.rfind(BST_PROGRESS, 0) == 0) return std::stoi(line.substr(sizeof BST_PROGRESS - 1));
+    return -1;
+}
+
+// The console output with CR LF as LF and the BeaconId masked.
+std::string comparable(const std::string& output) {
+    std::string text;
+    for (const std::string& line : lines_of(output))
+        text += (line.rfind(BST_PROGRESS, 0) == 0 ? std::string(BST_PROGRESS) + "<BeaconId>" : line) +
+                "\n";
+    return text;
+}
+
+// --- round trip against the simulator -----------------------------------
+
+struct Round_Trip_Case {
+    const char* name;
+    std::vector<std::string> simulator_options;
+    const char* shows;  // a line of the traced output that the fault leaves
+};
+
+const Round_Trip_Case ROUND_TRIPS[] = {
+    {"plain", {}, "Read command ID: 24500"},
+    {"results", {"--result", "2455=5", "--result", "1406=8"},
+     "Read command ID: 1406 Response for 1406 - Read returned 0x08 0x09"},
+    {"unsolicited", {"--unsolicited", "2483,1408,1423"},
+     "Read command ID: 1408 Response for 1408 - Read returned 0x00 0x01"},
+    {"silent", {"--silent", "2460"}, "Error at read!! 0x03 Handle it!!"},
+};
+
+void PrintTo(const Round_Trip_Case& c, std::ostream* os) { *os << c.name; }
+
+class Round_Trip : public ::testing::TestWithParam<Round_Trip_Case> {};
+
+// The recorded values that vary from run to run: the BeaconId (D8..D11 of
+// 2457) and SET Time's clock (D4..D9 of 2459).
+struct Varying_Field {
+    const char* message;
+    unsigned first, last;
+};
+const Varying_Field VARYING[] = {{"2457 BST configuration", 8, 11}, {"2459 SET time", 4, 9}};
+
+TEST_P(Round_Trip, ReplayShowsWhatTheTraceSaw) {
+    const Round_Trip_Case& c = GetParam();
+    Temp_Dir dir;
+    const std::string log = dir.file("trace.log");
+    Program_Run traced;
+    {
+        std::vector<std::string> options = UNIT_PORTS;
+        options.insert(options.end(), c.simulator_options.begin(), c.simulator_options.end());
+        Sim_Process sim(options);
+        traced = traced_run(dir, log, WUK_STAND_IN_LIBRARY);
+    }
+    ASSERT_EQ(traced.exit_status, 0) << traced.out << traced.err;
+    EXPECT_EQ(traced.err, "");
+    ASSERT_NE(traced.out.find(c.shows), std::string::npos) << traced.out;
+
+    const Program_Run replayed = replayed_run(dir, log);
+    EXPECT_EQ(replayed.exit_status, 0);
+    EXPECT_EQ(comparable(replayed.out), comparable(traced.out));
+
+    // One line per varying field that differs, naming it, and nothing else.
+    const std::regex difference(
+        "wuketc_gen replay: .*trace\\.log:\\d+: call \\d+ etc_Write (\\d+ [A-Za-z ]+): D(\\d+) is "
+        "0x[0-9a-f]{2}, recorded 0x[0-9a-f]{2}");
+    std::vector<std::string> named;
+    for (const std::string& line : lines_of(replayed.err)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, difference)) << line;
+        bool varying = false;
+        for (const Varying_Field& field : VARYING)
+            varying = varying || (m[1] == field.message && std::stoul(m[2]) >= field.first &&
+                                  std::stoul(m[2]) <= field.last);
+        EXPECT_TRUE(varying) << line;
+        named.push_back(m[1]);
+    }
+    std::vector<std::string> expected;
+    if (beacon_id(traced.out) != beacon_id(replayed.out)) expected.push_back(VARYING[0].message);
+    expected.push_back(VARYING[1].message);  // the clock's milliseconds move on
+    EXPECT_EQ(named, expected) << replayed.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Round_Trip, ::testing::ValuesIn(ROUND_TRIPS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With the varying fields left out, a replay reports no difference.
+TEST(Round_Trip_Ignore, LeftOutOffsetsAreNotReported) {
+    if (under_commands()) GTEST_SKIP() << "the round trip alone runs under the commands";
+    Temp_Dir dir;
+    const std::string log = dir.file("trace.log");
+    {
+        Sim_Process sim(UNIT_PORTS);
+        ASSERT_EQ(traced_run(dir, log, WUK_STAND_IN_LIBRARY).exit_status, 0);
+    }
+    const Program_Run replayed = replayed_run(dir, log, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"});
+    EXPECT_EQ(replayed.exit_status, 0);
+    EXPECT_EQ(replayed.err, "");
+}
+
+}  // namespace
+
+namespace {
+
+// --- a vendor's library: results the stand-in never gives ----------------
+
+TEST(Vendor_Results, TracedAndReplayedTheProgramPrintsTheSameLines) {
+    if (under_commands()) GTEST_SKIP() << "the round trip alone runs under the commands";
+    Temp_Dir dir;
+    const std::string log = dir.file("trace.log");
+    const Program_Run direct =
+        run_in(dir, dir.path(), {WUK_PATH}, {"LD_LIBRARY_PATH=" + folder_of(WUK_VENDOR_LIBRARY)});
+    const Program_Run traced = traced_run(dir, log, WUK_VENDOR_LIBRARY);
+    const Program_Run replayed = replayed_run(dir, log);
+
+    // The vendor's 1 from a read, 0xc8 from a read and 200 from a write.
+    for (const char* text : {"Read command ID: 2772   Serial number: WK042117\n   Software version: "
+                             "01.0.7\n0\n",
+                             "GET Time - 2460\nError at read!! 0xc8 Handle it!!\n1\n",
+                             "SET DSRC Configuration - 2455\nError in SET DSRC Configuration 200\n"})
+        EXPECT_NE(direct.out.find(text), std::string::npos) << text << "\nin:\n" << direct.out;
+    EXPECT_EQ(direct.exit_status, 0);
+    EXPECT_EQ(traced.exit_status, direct.exit_status);
+    EXPECT_EQ(replayed.exit_status, direct.exit_status);
+    EXPECT_EQ(comparable(traced.out), comparable(direct.out));
+    EXPECT_EQ(comparable(replayed.out), comparable(direct.out));
+    EXPECT_EQ(traced.err, "");
+}
+
+// --- lossless: the log holds exactly what crossed the boundary ------------
+
+struct Crossing {
+    char kind;  // 'W' or 'R'
+    std::uint16_t message_id;
+    std::vector<std::uint8_t> data;
+    bool operator==(const Crossing& o) const {
+        return kind == o.kind && message_id == o.message_id && data == o.data;
+    }
+};
+
+std::vector<Crossing> crossings_in_log(const std::string& log) {
+    std::vector<Crossing> found;
+    for (const std::string& line : lines_of(log)) {
+        if (line.empty() || line[0] == '#') continue;
+        trace_format::Call call;
+        std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
+        const char* why = nullptr;
+        EXPECT_TRUE(trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why))
+            << why << ": " << line.substr(0, 200);
+        if (call.function == trace_format::Function::etc_Init) continue;
+        found.push_back({call.function == trace_format::Function::etc_Write ? 'W' : 'R',
+                         call.message_id, data});
+    }
+    return found;
+}
+
+std::vector<std::uint8_t> bytes_of_hex(const std::string& hex) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+TEST(Lossless, TheLogHoldsExactlyWhatCrossedTheLibraryBoundary) {
+    Temp_Dir dir;
+    const std::string log = dir.file("trace.log"), capture = dir.file("vendor.bin");
+    const Program_Run run = run_in(dir, dir.path(),
+                           {WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, "init", "write:2457:full", "read",
+                            "write:2459:gaps", "read", "write:1405:zero", "read", "read", "read",
+                            "write:4242:gaps"},
+                           {"WUKETC_TRACE_LOG=" + log, "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY),
+                            "WUK_VENDOR_CAPTURE=" + capture});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::vector<Crossing> logged = crossings_in_log(slurp(log));
+
+    // Writes: what the vendor's library received, byte for byte.
+    std::vector<Crossing> received;
+    const std::string raw = slurp(capture);
+    constexpr std::size_t ENTRY = 3 + MESSAGE_DATA_SIZE;
+    ASSERT_EQ(raw.size() % ENTRY, 0u);
+    for (std::size_t at = 0; at < raw.size(); at += ENTRY)
+        if (raw[at] == 'W')
+            received.push_back({'W',
+                                static_cast<std::uint16_t>(static_cast<std::uint8_t>(raw[at + 1]) |
+                                                           static_cast<std::uint8_t>(raw[at + 2]) << 8),
+                                std::vector<std::uint8_t>(raw.begin() + at + 3, raw.begin() + at + ENTRY)});
+    // Reads: what the caller found in its record afterwards.
+    std::vector<Crossing> delivered;
+    const std::regex read_line("etc_Read \\d+ id=(\\d+) data=([0-9a-f]+)");
+    for (const std::string& line : lines_of(run.out)) {
+        std::smatch m;
+        if (std::regex_match(line, m, read_line))
+            delivered.push_back({'R', static_cast<std::uint16_t>(std::stoul(m[1])), bytes_of_hex(m[2])});
+    }
+    ASSERT_EQ(received.size(), 4u);
+    ASSERT_EQ(delivered.size(), 5u);
+
+    std::vector<Crossing> logged_writes, logged_reads;
+    for (const Crossing& c : logged) (c.kind == 'W' ? logged_writes : logged_reads).push_back(c);
+    ASSERT_EQ(logged_writes.size(), received.size());
+    for (std::size_t i = 0; i < received.size(); ++i)
+        EXPECT_TRUE(logged_writes[i] == received[i]) << "write " << i + 1;
+    ASSERT_EQ(logged_reads.size(), delivered.size());
+    for (std::size_t i = 0; i < delivered.size(); ++i)
+        EXPECT_TRUE(logged_reads[i] == delivered[i]) << "read " << i + 1;
+    // Among them a data area set to its last byte.
+    EXPECT_NE(received[0].data.back(), 0);
+}
+
+// --- where the real library is looked for --------------------------------
+
+TEST(Real_Library, FoundBesideTheTracingLibraryNotInTheWorkingDirectory) {
+    Temp_Dir dir;
+    namespace fs = std::filesystem;
+    fs::create_directory(dir.file("lib"));
+    fs::create_directory(dir.file("work"));
+    fs::copy_file(WUK_TRACE_LIBRARY, dir.file("lib/libwuketc_gen.so"));
+    fs::copy_file(WUK_VENDOR_LIBRARY, dir.file("lib/libwuketc_gen_real.so"));
+    // A planted file in the working directory, which answers 42.
+    fs::copy_file(WUK_REFUSING_LIBRARY, dir.file("work/libwuketc_gen_real.so"));
+    const Program_Run run = run_in(dir, dir.file("work"),
+                           {WUK_LINK_DRIVER, dir.file("lib/libwuketc_gen.so"), "init", "write:2455"},
+                           {"WUKETC_TRACE_LOG=" + dir.file("trace.log")});
+    EXPECT_EQ(run.out, "etc_Init 0\netc_Write 200\n") << run.err;
+    EXPECT_NE(slurp(dir.file("trace.log")).find(" real=" + dir.file("lib/libwuketc_gen_real.so") + "\n"),
+              std::string::npos);
+}
+
+}  // namespace

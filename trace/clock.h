@@ -1,0 +1,23 @@
+// The operating system's clocks, process id and sleep, for the tracing and
+// the replaying library: one source file per platform, chosen by the build.
+#ifndef WUK_TRACE_CLOCK_H
+#define WUK_TRACE_CLOCK_H
+
+#include <cstdint>
+
+namespace os_clock {
+
+// Wall-clock microseconds since 1970-01-01 00:00 UTC.
+std::int64_t utc_microseconds();
+
+// Seconds of a monotonic clock from an arbitrary origin.
+double monotonic_seconds();
+
+unsigned long process_id();
+
+// Blocks the thread for `seconds` (fractions kept to the millisecond at least).
+void sleep_seconds(double seconds);
+
+}  // namespace os_clock
+
+#endif

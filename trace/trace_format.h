@@ -1,0 +1,93 @@
+// The trace log's text format: written by the tracing library, read back by
+// the replaying library and the tests. One parser for the format lives here
+// beside its writer.
+//
+// A log is a sequence of runs. Each run starts with a header line, then one
+// line per call, written as the call returns:
+//
+//   # wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z real=/opt/wuk/libwuketc_gen_real.so
+//   time=2026-12-22T09:45:51.123456Z t=0.000000 seq=1 fn=etc_Init result=0 dur=0.000812 address=127.0.0.1 ports=4993,4994,4997,4998 final=0
+//   time=2026-12-22T09:45:51.124301Z t=0.000845 seq=2 fn=etc_Write result=0 dur=0.000031 id=2772 name="version" len=7052 data=
+//   time=2026-12-22T09:45:51.224420Z t=0.100964 seq=3 fn=etc_Read result=0 dur=0.000054 id=2772 name="version" len=7052 data=574b30343231313730313037
+//
+// Call lines are `key=value` fields separated by one blank; a value holds no
+// blank, except a double-quoted one (the message name, a label only). A
+// reader ignores keys it does not know. `data` is the whole data area in
+// lowercase hex, trimmed of trailing zero bytes; `len` is the area's full
+// length, so the bytes left out are the zeros up to it. Other lines starting
+// with '#' are notes (a refused real library, for one).
+#ifndef WUK_TRACE_FORMAT_H
+#define WUK_TRACE_FORMAT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "controller_link.h"
+
+namespace trace_format {
+
+constexpr int VERSION = 1;
+constexpr char HEADER_PREFIX[] = "# wuketc_trace ";
+constexpr char NOTE_PREFIX[] = "# ";
+
+// The longest call line: the fixed fields, a message name, and two hex
+// digits per data byte. Longer lines are not of this format.
+constexpr std::size_t MAX_FIXED_FIELDS = 512;
+constexpr std::size_t MAX_LINE = MAX_FIXED_FIELDS + 2 * MESSAGE_DATA_SIZE;
+
+// "2026-12-22T09:45:51.123456Z" and its terminating zero.
+constexpr std::size_t UTC_TEXT_SIZE = 28;
+
+enum class Function { etc_Init, etc_Write, etc_Read };
+
+const char* function_name(Function function);
+
+// One call line's fields (the data bytes travel apart).
+struct Call {
+    std::uint64_t sequence = 0;       // 1 for a run's first call
+    Function function = Function::etc_Init;
+    std::uint8_t result = 0;
+    double duration = 0;              // seconds
+    // etc_Init
+    bool address_given = false;       // false: a null address pointer
+    std::uint8_t address[4] = {};
+    int ports[4] = {};
+    int final_byte = 0;
+    // etc_Write and etc_Read
+    bool message_id_given = false;    // false: a null message ID pointer
+    std::uint16_t message_id = 0;
+    bool data_given = false;          // false: a null data pointer
+};
+
+// Writes `microseconds` since 1970-01-01 00:00 UTC as UTC text into `out`
+// (UTC_TEXT_SIZE bytes).
+void format_utc(std::int64_t microseconds, char* out);
+
+// The header line of a run, with its newline, into `out`; its length, or 0
+// when it does not fit.
+std::size_t write_header(char* out, std::size_t size, unsigned long pid, const char* start_utc,
+                         const char* real_path);
+
+// One call line, with its newline, into `out`; `data` is the
+// MESSAGE_DATA_SIZE-byte data area (unused for etc_Init). Its length, or 0
+// when it does not fit (never with MAX_LINE + 1 bytes).
+std::size_t write_call(char* out, std::size_t size, const char* wall_utc, double since_first,
+                       const Call& call, const std::uint8_t* data);
+
+// True when `line` starts a run.
+bool is_header(const char* line);
+
+// Reads a header line's version; false and a reason when it is not one of
+// this format.
+bool parse_header(const char* line, int* version, const char** why);
+
+// Reads one call line (without its newline) into `call`, and its data area
+// into `data` (MESSAGE_DATA_SIZE bytes, zero beyond the trimmed hex). On
+// failure returns false with a short reason in `why`; `call` and `data` may
+// then hold parts of the line and must not be used.
+bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* data,
+                const char** why);
+
+}  // namespace trace_format
+
+#endif

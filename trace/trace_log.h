@@ -1,0 +1,23 @@
+// The tracing library's log file: appended to, each line flushed as it is
+// written, so that a crash or a kill keeps every line before it. A log that
+// cannot be opened or written turns tracing off with one line on standard
+// error; the calls go on unchanged.
+#ifndef WUK_TRACE_LOG_H
+#define WUK_TRACE_LOG_H
+
+#include <cstddef>
+
+namespace trace_log {
+
+constexpr char PATH_ENTRY[] = "WUKETC_TRACE_LOG";
+constexpr char DEFAULT_PATH[] = "wuketc_trace.log";  // in the working directory
+
+// Opens the log named by WUKETC_TRACE_LOG, or the default.
+void open();
+
+// Writes one whole line and flushes it; nothing once tracing is off.
+void write_line(const char* line, std::size_t length);
+
+}  // namespace trace_log
+
+#endif

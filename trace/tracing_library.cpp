@@ -1,0 +1,145 @@
+// The tracing wuketc_gen: put in place of the controller library, it loads
+// the real library at the first call, forwards every call to it unchanged,
+// and logs each call as one line of the trace format (trace_format.h).
+//
+// Nothing happens at load time: the state below is zero-initialised data,
+// and the real library is looked for, loaded and checked at the first call.
+// Each call formats its line into one static buffer: no allocation per call.
+#include <cstdio>
+#include <cstring>
+
+#include "clock.h"
+#include "controller_link.h"
+#include "real_library.h"
+#include "trace_format.h"
+#include "trace_log.h"
+#include "trace_result.h"
+
+namespace {
+
+enum class State { not_started, forwarding, refused };
+
+struct Tracer {
+    State state;
+    real_library::Functions real;
+    std::uint64_t calls;
+    double first_call;  // monotonic seconds
+    char real_path[real_library::PATH_SIZE];
+    char reason[real_library::REASON_SIZE];
+    char line[trace_format::MAX_LINE + 1];
+};
+
+Tracer tracer;
+
+// When a call started, on both clocks.
+struct Call_Start {
+    std::int64_t wall_us;
+    double monotonic;
+};
+
+Call_Start now() { return {os_clock::utc_microseconds(), os_clock::monotonic_seconds()}; }
+
+const void* self() { return reinterpret_cast<const void*>(&etc_Init); }
+
+void refuse() {
+    tracer.state = State::refused;
+    std::fprintf(stderr, "wuketc_gen trace: cannot use real library \"%s\": %s\n",
+                 tracer.real_path, tracer.reason);
+    const int n = std::snprintf(tracer.line, sizeof tracer.line, "%srefused real=\"%s\": %s\n",
+                                trace_format::NOTE_PREFIX, tracer.real_path, tracer.reason);
+    if (n > 0) trace_log::write_line(tracer.line, std::strlen(tracer.line));
+}
+
+void start(const Call_Start& first) {
+    tracer.first_call = first.monotonic;
+    const bool chosen = real_library::choose_path(self(), tracer.real_path, sizeof tracer.real_path,
+                                                  tracer.reason, sizeof tracer.reason);
+    if (!chosen) tracer.real_path[0] = '\0';
+
+    trace_log::open();
+    char start_utc[trace_format::UTC_TEXT_SIZE];
+    trace_format::format_utc(first.wall_us, start_utc);
+    const std::size_t n = trace_format::write_header(tracer.line, sizeof tracer.line,
+                                                     os_clock::process_id(), start_utc,
+                                                     tracer.real_path);
+    trace_log::write_line(tracer.line, n);
+
+    if (chosen && real_library::load(tracer.real_path, self(), &tracer.real, tracer.reason,
+                                     sizeof tracer.reason))
+        tracer.state = State::forwarding;
+    else
+        refuse();
+}
+
+// True when the call may go to the real library.
+bool forwarding(const Call_Start& started) {
+    if (tracer.state == State::not_started) start(started);
+    return tracer.state == State::forwarding;
+}
+
+void log_call(trace_format::Call& call, const Call_Start& started, const std::uint8_t* data) {
+    const double ended = os_clock::monotonic_seconds();
+    call.sequence = ++tracer.calls;
+    call.duration = ended - started.monotonic;
+    char wall[trace_format::UTC_TEXT_SIZE];
+    trace_format::format_utc(started.wall_us, wall);
+    const std::size_t n = trace_format::write_call(tracer.line, sizeof tracer.line, wall,
+                                                   started.monotonic - tracer.first_call, call, data);
+    trace_log::write_line(tracer.line, n);
+}
+
+trace_format::Call record_call(trace_format::Function function, const std::uint16_t* message_id,
+                               const std::uint8_t* data, std::uint8_t result) {
+    trace_format::Call call;
+    call.function = function;
+    call.result = result;
+    call.message_id_given = message_id != nullptr;
+    call.message_id = message_id != nullptr ? *message_id : 0;
+    call.data_given = data != nullptr;
+    return call;
+}
+
+}  // namespace
+
+extern "C" {
+
+WUKETC_API std::uint8_t WUKETC_CALL etc_Init(const std::uint8_t* address, int port1, int port2,
+                                             int port3, int port4, int final_byte) {
+    const Call_Start started = now();
+    const std::uint8_t result =
+        forwarding(started) ? tracer.real.init(address, port1, port2, port3, port4, final_byte)
+                            : trace_result::REAL_LIBRARY_REFUSED;
+    trace_format::Call call;
+    call.function = trace_format::Function::etc_Init;
+    call.result = result;
+    call.address_given = address != nullptr;
+    if (address != nullptr) std::memcpy(call.address, address, sizeof call.address);
+    const int ports[4] = {port1, port2, port3, port4};
+    std::memcpy(call.ports, ports, sizeof call.ports);
+    call.final_byte = final_byte;
+    log_call(call, started, nullptr);
+    return result;
+}
+
+WUKETC_API std::uint8_t WUKETC_CALL etc_Write(const std::uint16_t* message_id,
+                                              const std::uint8_t* data) {
+    const Call_Start started = now();
+    // Logged as the program passed it: the real library takes only const data.
+    const std::uint8_t result = forwarding(started) ? tracer.real.write(message_id, data)
+                                                    : trace_result::REAL_LIBRARY_REFUSED;
+    trace_format::Call call = record_call(trace_format::Function::etc_Write, message_id, data, result);
+    log_call(call, started, data);
+    return result;
+}
+
+WUKETC_API std::uint8_t WUKETC_CALL etc_Read(std::uint16_t* message_id, std::uint8_t* data) {
+    const Call_Start started = now();
+    const std::uint8_t result = forwarding(started) ? tracer.real.read(message_id, data)
+                                                    : trace_result::REAL_LIBRARY_REFUSED;
+    // As the real library left the record, whatever the result.
+    trace_format::Call call = record_call(trace_format::Function::etc_Read, message_id, data, result);
+    log_call(call, started, data);
+    return result;
+}
+
+}  // extern "C"
