@@ -293,11 +293,8 @@ TEST(Link_Failure, DroppedConnectionIsSeenByTheNextWrite) {
     ASSERT_EQ(connect(sim), result::OK);
     ASSERT_EQ(write(2752, {}), result::OK);
     EXPECT_EQ(read().result, result::OK);
-    // The simulator logs the close just before it closes; give the close a
-    // moment to reach this end once the line is there.
-    for (int i = 0; i < 300 && sim.log().find("close client") == std::string::npos; ++i)
-        usleep(10000);
-    usleep(100000);
+    // The simulator logs the close once its connections are closed.
+    ASSERT_TRUE(sim.wait_for_log("close client", 3000)) << sim.log();
     EXPECT_EQ(write(2772, {}), result::CONNECTION_LOST);
 }
 
@@ -340,7 +337,7 @@ TEST(Link, SimulatorExitsWhenItsClientLeaves) {
     const Refusing_Port refusing;
     // A new etc_Init closes the old connection before it tries the new one.
     etc_Init(LOOPBACK, refusing.port, refusing.port, refusing.port, refusing.port, 0);
-    EXPECT_EQ(sim.wait_exit(3000), sim::EXIT_OK);
+    EXPECT_EQ(sim.wait_exit(3000), sim::EXIT_OK) << sim.log();
 }
 
 TEST(Link, NewClientReplacesTheOld) {
@@ -348,7 +345,7 @@ TEST(Link, NewClientReplacesTheOld) {
     ASSERT_EQ(connect(sim), result::OK);
     ASSERT_EQ(connect(sim), result::OK);
     ASSERT_EQ(write(2772, {}), result::OK);
-    EXPECT_EQ(read().id, 2772);
+    EXPECT_EQ(read().id, 2772) << sim.log();
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // Child processes for the tests that run the simulator and the program.
+// Their output comes through pipes: nothing is left behind in the file
+// system, however a test ends.
 #ifndef WUK_TESTS_PROCESS_H
 #define WUK_TESTS_PROCESS_H
 
 #include <sys/types.h>
 
 #include <array>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct Finished {
@@ -15,7 +20,7 @@ struct Finished {
 };
 
 // Runs argv[0] with its arguments and this process's environment plus
-// `extra_environment` ("NAME=value" entries), standard output to a file,
+// `extra_environment` ("NAME=value" entries), standard output to a pipe,
 // standard error left as it is; kills it after `timeout_ms`.
 Finished run_program(const std::vector<std::string>& argv, int timeout_ms,
                      const std::vector<std::string>& extra_environment = {});
@@ -26,8 +31,9 @@ Finished run_program(const std::vector<std::string>& argv, int timeout_ms,
 double seconds_after_first_line(const std::vector<std::string>& argv, const std::string& first_line,
                                 int timeout_ms);
 
-// A running wuk-sim. Starts it, waits until it listens (its ready line),
-// and stops only this process when it goes.
+// A running wuk-sim. Starts it, waits for its ready line, and stops only
+// this process when it goes. Its log (standard output and error) is read
+// from a pipe as it comes.
 class Sim_Process {
 public:
     // `options` as wuk-sim takes them; without --ports it listens on free
@@ -38,16 +44,29 @@ public:
     Sim_Process& operator=(const Sim_Process&) = delete;
 
     const std::array<int, 4>& ports() const { return ports_; }
+    // The log so far.
     std::string log() const;
+    // Waits until the log holds `text`; false when it did not come in time
+    // or the simulator ended first.
+    bool wait_for_log(const std::string& text, int timeout_ms) const;
     // Waits for the simulator to exit by itself; its exit status, or -1.
     int wait_exit(int timeout_ms);
     // Stops it with SIGINT; its exit status.
     int stop();
 
 private:
+    // Takes what the pipe holds now into log_; mutex_ held.
+    void drain() const;
+    void read_log();
+
     pid_t pid_ = -1;
-    std::string log_path_;
     std::array<int, 4> ports_{};
+    int log_fd_ = -1;  // the pipe's read end, non-blocking
+    mutable std::mutex mutex_;
+    mutable std::condition_variable grown_;
+    mutable std::string log_;
+    mutable bool ended_ = false;  // the pipe has closed: the simulator is gone
+    std::thread reader_;
 };
 
 #endif
