@@ -42,9 +42,11 @@ inline void encode_header(std::uint8_t* out, std::uint16_t message_id, std::uint
     put_u16(out, LENGTH_OFFSET, length);
 }
 
-// The whole frame of `size` data bytes (at most MAX_DATA) into `out`, which
-// holds HEADER_SIZE + size bytes; returns that size. The one encoder of
-// frames: the library's requests, the simulator's records.
+// The whole frame of `size` data bytes into `out`, which holds
+// HEADER_SIZE + size bytes; returns that size. A sound peer keeps to
+// MAX_DATA; the simulator's long frames go up to what the length field
+// holds. The one encoder of frames: the library's requests, the simulator's
+// records.
 inline std::size_t encode(std::uint8_t* out, std::uint16_t message_id, const std::uint8_t* data,
                           std::size_t size) {
     encode_header(out, message_id, static_cast<std::uint16_t>(size));

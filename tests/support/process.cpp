@@ -9,8 +9,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "sim_constants.h"
 
@@ -132,6 +135,69 @@ double seconds_after_first_line(const std::vector<std::string>& argv, const std:
     return std::chrono::duration<double>(end - first).count();
 }
 
+// The reader keeps the pipe from filling while a test looks elsewhere; it
+// and text() read under the mutex, so text() holds every line the simulator
+// wrote before it was called.
+struct Sim_Process::Log {
+    int fd;  // the pipe's read end, non-blocking
+    std::mutex mutex;
+    std::condition_variable grown;
+    std::string text_so_far;
+    bool ended = false;  // the pipe has closed: the simulator is gone
+    std::thread reader;
+
+    explicit Log(int read_end) : fd(read_end) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        reader = std::thread([this] {
+            for (;;) {
+                pollfd waiting{fd, POLLIN, 0};
+                if (poll(&waiting, 1, -1) < 0 && errno != EINTR) break;
+                std::lock_guard<std::mutex> lock(mutex);
+                drain();
+                if (ended) break;
+            }
+        });
+    }
+    // The simulator has gone when this runs, so the reader ends.
+    ~Log() {
+        reader.join();
+        close(fd);
+    }
+
+    // Takes what the pipe holds now; mutex held.
+    void drain() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                text_so_far.append(buffer, static_cast<std::size_t>(n));
+                grown.notify_all();
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                ended = true;
+                grown.notify_all();
+            }
+            return;
+        }
+    }
+
+    std::string text() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!ended) drain();
+        return text_so_far;
+    }
+
+    // Until `done` holds of the text so far or the pipe has closed, at most
+    // `timeout`.
+    template <class Done>
+    void wait(std::chrono::milliseconds timeout, Done done) {
+        std::unique_lock<std::mutex> lock(mutex);
+        grown.wait_for(lock, timeout, [&] { return ended || done(text_so_far); });
+    }
+};
+
 Sim_Process::Sim_Process(std::vector<std::string> options) {
     bool has_ports = false;
     for (const std::string& o : options) has_ports = has_ports || o == "--ports";
@@ -140,88 +206,39 @@ Sim_Process::Sim_Process(std::vector<std::string> options) {
     argv.insert(argv.end(), options.begin(), options.end());
     const Pipe out;
     pid_ = spawn(argv, out.write_end, true);
-    log_fd_ = out.read_end;
-    fcntl(log_fd_, F_SETFL, fcntl(log_fd_, F_GETFL) | O_NONBLOCK);
-    reader_ = std::thread(&Sim_Process::read_log, this);
+    log_ = std::make_unique<Log>(out.read_end);
 
-    std::unique_lock<std::mutex> lock(mutex_);
-    const bool line = grown_.wait_for(lock, std::chrono::milliseconds(READY_TIMEOUT_MS), [&] {
-        return ended_ || log_.find('\n') != std::string::npos;
-    });
-    const std::string text = log_;
-    lock.unlock();
+    log_->wait(std::chrono::milliseconds(READY_TIMEOUT_MS),
+               [](const std::string& text) { return text.find('\n') != std::string::npos; });
+    const std::string text = log_->text();
     const std::string prefix = sim::READY_PREFIX;
+    const bool line = text.find('\n') != std::string::npos;
     if (line && text.compare(0, prefix.size(), prefix) == 0) {
         std::istringstream ready(text.substr(prefix.size(), text.find('\n') - prefix.size()));
         for (int& port : ports_) ready >> port;
         if (ready) return;
     }
     stop();
-    reader_.join();
-    close(log_fd_);
     throw std::runtime_error(line ? "wuk-sim did not listen:\n" + text
                                   : "wuk-sim did not listen within 5 s");
 }
 
-Sim_Process::~Sim_Process() {
-    stop();
-    if (reader_.joinable()) reader_.join();
-    close(log_fd_);
-}
+Sim_Process::~Sim_Process() { stop(); }
 
-// The reader keeps the pipe from filling while a test looks elsewhere; it
-// and log() read under the mutex, so log() holds every line the simulator
-// wrote before it was called.
-void Sim_Process::read_log() {
-    for (;;) {
-        pollfd waiting{log_fd_, POLLIN, 0};
-        if (poll(&waiting, 1, -1) < 0 && errno != EINTR) break;
-        std::lock_guard<std::mutex> lock(mutex_);
-        drain();
-        if (ended_) break;
-    }
-}
-
-void Sim_Process::drain() const {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(log_fd_, buffer, sizeof buffer);
-        if (n > 0) {
-            log_.append(buffer, static_cast<std::size_t>(n));
-            grown_.notify_all();
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-            ended_ = true;
-            grown_.notify_all();
-        }
-        return;
-    }
-}
-
-std::string Sim_Process::log() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!ended_) drain();
-    return log_;
-}
+std::string Sim_Process::log() const { return log_->text(); }
 
 bool Sim_Process::wait_for_log(const std::string& text, int timeout_ms) const {
-    std::unique_lock<std::mutex> lock(mutex_);
-    grown_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                    [&] { return ended_ || log_.find(text) != std::string::npos; });
-    return log_.find(text) != std::string::npos;
+    log_->wait(std::chrono::milliseconds(timeout_ms),
+               [&](const std::string& so_far) { return so_far.find(text) != std::string::npos; });
+    return log_->text().find(text) != std::string::npos;
 }
 
 int Sim_Process::wait_exit(int timeout_ms) {
     if (pid_ < 0) return -1;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    {
-        // The pipe closes when the simulator exits; until then there is
-        // nothing to reap.
-        std::unique_lock<std::mutex> lock(mutex_);
-        grown_.wait_until(lock, deadline, [&] { return ended_; });
-    }
+    // The pipe closes when the simulator exits; until then there is nothing
+    // to reap.
+    log_->wait(std::chrono::milliseconds(timeout_ms), [](const std::string&) { return false; });
     const int status = wait_until(pid_, deadline);
     pid_ = -1;
     return status;

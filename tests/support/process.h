@@ -1,16 +1,16 @@
 // Child processes for the tests that run the simulator and the program.
 // Their output comes through pipes: nothing is left behind in the file
-// system, however a test ends.
+// system, however a test ends. On Windows this header's name is also a
+// system header's, which GoogleTest takes in: it includes nothing of the
+// thread library.
 #ifndef WUK_TESTS_PROCESS_H
 #define WUK_TESTS_PROCESS_H
 
 #include <sys/types.h>
 
 #include <array>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 struct Finished {
@@ -55,18 +55,11 @@ public:
     int stop();
 
 private:
-    // Takes what the pipe holds now into log_; mutex_ held.
-    void drain() const;
-    void read_log();
+    struct Log;  // the pipe, the text read from it, and its reader
 
     pid_t pid_ = -1;
     std::array<int, 4> ports_{};
-    int log_fd_ = -1;  // the pipe's read end, non-blocking
-    mutable std::mutex mutex_;
-    mutable std::condition_variable grown_;
-    mutable std::string log_;
-    mutable bool ended_ = false;  // the pipe has closed: the simulator is gone
-    std::thread reader_;
+    std::unique_ptr<Log> log_;
 };
 
 #endif
