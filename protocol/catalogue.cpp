@@ -10,7 +10,7 @@ constexpr bool ASKED = false;
 constexpr bool UNASKED = true;
 
 // The TRX answers keep D0 at 0 and report in their first result byte.
-const Message_Info messages[] = {
+constexpr Message_Info messages[] = {
     {msg::SINGLE_BST, "single BST", 0, result_response::EXTENT, result_response::D_RESULT, ASKED},
     {msg::TRX_POWER_MODE, "TRX power mode", trx_request::POWER_EXTENT, trx_response::EXTENT,
      trx_response::D_RESULT1, ASKED},
@@ -36,6 +36,20 @@ const Message_Info messages[] = {
      status_response::D_MESSAGE_STATUS, ASKED},
     {msg::VERSION, "version", 0, version_response::EXTENT, NO_RESULT, ASKED},
 };
+
+constexpr bool rows_agree() {
+    for (const Message_Info& m : messages) {
+        // A result byte lies inside the record that carries it.
+        if (m.result_offset != NO_RESULT &&
+            (m.result_offset < 0 || static_cast<std::size_t>(m.result_offset) >= m.response_extent))
+            return false;
+        // What the unit sends unasked is never requested, and the other way round.
+        if (m.unsolicited != (m.request_extent == NOT_A_REQUEST)) return false;
+        if (m.response_extent > MESSAGE_DATA_SIZE) return false;
+    }
+    return true;
+}
+static_assert(rows_agree(), "a catalogue row contradicts itself");
 
 constexpr std::size_t MAX_ENTRIES =
     (MESSAGE_DATA_SIZE - bst_request::D_FIRST_ENTRY) / bst_request::ENTRY_SIZE;
