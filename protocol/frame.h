@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "controller_link.h"
 #include "messages.h"
@@ -39,6 +40,18 @@ inline void encode_header(std::uint8_t* out, std::uint16_t message_id, std::uint
     out[SYNC_OFFSET + 1] = SYNC1;
     put_u16(out, ID_OFFSET, message_id);
     put_u16(out, LENGTH_OFFSET, length);
+}
+
+// The whole frame of `size` data bytes into `out`, which holds
+// HEADER_SIZE + size bytes; returns that size. A sound peer keeps to
+// MAX_DATA; the simulator's long frames go up to what the length field
+// holds. The one encoder of frames: the library's requests, the simulator's
+// records.
+inline std::size_t encode(std::uint8_t* out, std::uint16_t message_id, const std::uint8_t* data,
+                          std::size_t size) {
+    encode_header(out, message_id, static_cast<std::uint16_t>(size));
+    if (size > 0) std::memcpy(out + HEADER_SIZE, data, size);
+    return HEADER_SIZE + size;
 }
 
 // False when the bytes do not start with the sync pair.

@@ -4,6 +4,17 @@
 #include <cstdio>
 
 #include "catalogue.h"
+#include "sim_constants.h"
+
+void start_log() { std::setvbuf(stdout, nullptr, _IOLBF, 0); }
+
+void log_ready(const std::uint16_t* bound, std::size_t count) {
+    std::fputs(sim::READY_PREFIX, stdout);
+    for (std::size_t i = 0; i < count; ++i)
+        std::printf("%s%u", i ? " " : "", static_cast<unsigned>(bound[i]));
+    std::putchar('\n');
+    std::fflush(stdout);
+}
 
 void log_line(const char* format, ...) {
     std::va_list arguments;

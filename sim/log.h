@@ -1,11 +1,18 @@
-// The simulator's log: one line per event on stdout, which main makes
-// line-buffered so that a log file shows each line as it happens.
+// The simulator's log: one line per event on stdout, line-buffered so that
+// a log file or pipe shows each line as it happens. Its first line is the
+// ready line; failures that end the simulator go to stderr instead.
 #ifndef WUK_SIM_LOG_H
 #define WUK_SIM_LOG_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+// Makes stdout line-buffered; before anything is logged.
+void start_log();
+
+// "wuk-sim: listening on 127.0.0.1 ports A B C D", the ports as bound.
+void log_ready(const std::uint16_t* bound, std::size_t count);
 
 // printf-style; the newline is added.
 void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,4 +1,4 @@
-// What the simulated WuK unit presents to a client and where it listens:
+// What the simulated WuK unit presents to a client and how it logs:
 // the values that the simulator and the tests that run it must agree on.
 // Kept free of project headers so that any test can take it in.
 #ifndef WUK_SIM_CONSTANTS_H
@@ -7,15 +7,6 @@
 #include <cstdint>
 
 namespace sim {
-
-// The four ports, in the order the library connects them, and their role
-// index (the position in --ports and in the ready line).
-constexpr int PORT_COUNT = 4;
-constexpr int REQUEST_PORT = 0;  // request frames, library to unit
-constexpr int RECORD_PORT = 1;   // record frames, unit to library
-constexpr int THIRD_PORT = 2;    // held open, nothing travels
-constexpr int FOURTH_PORT = 3;   // held open, nothing travels
-constexpr std::uint16_t DEFAULT_PORTS[PORT_COUNT] = {4993, 4994, 4997, 4998};
 
 // The 2772 version answer. On the wire the text goes without its NUL:
 // SERIAL_NUMBER fills D0..D7 and SOFTWARE_VERSION fills D8..D11.

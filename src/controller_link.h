@@ -70,11 +70,17 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Write(const std::uint16_t* message_id,
 
 // Delivers the next record the unit sent into `message_id` and the 7,052-byte
 // data area `data`.
-// Result: 0 or 1 when a record was delivered (the two count alike); 2 or more
-// when the read failed, printed as two hexadecimal digits. After a failure
-// the record is not decoded.
+// Result: 0 or 1 when a record was delivered (the two count alike, see
+// read_delivered); 2 or more when the read failed, printed as two
+// hexadecimal digits. After a failure the record is not decoded.
 WUKETC_API std::uint8_t WUKETC_CALL etc_Read(std::uint16_t* message_id, std::uint8_t* data);
 
 }  // extern "C"
+
+// The lowest etc_Read result that reports a failed read.
+constexpr std::uint8_t FIRST_READ_FAILURE = 2;
+
+// True when an etc_Read result says a record was delivered.
+constexpr bool read_delivered(std::uint8_t result) { return result < FIRST_READ_FAILURE; }
 
 #endif

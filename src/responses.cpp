@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::uint8_t FIRST_READ_FAILURE = 2;  // etc_Read: 0 and 1 both deliver a record
-
 void result_line(int message_id, int result) {
     std::snprintf(pz, sizeof pz, " Response for %d - Read returned %d\n", message_id, result);
     Out(pz);
@@ -64,7 +62,7 @@ void transaction_status(int message_id, const std::uint8_t* data) {
 
 int Read() {
     const std::uint8_t status = etc_Read(&R_Command.message_id, R_Command.data);
-    if (status >= FIRST_READ_FAILURE) {
+    if (!read_delivered(status)) {
         std::printf("Error at read!! 0x%2.2x Handle it!!\n", status);
         return 1;
     }

@@ -19,7 +19,10 @@ struct Request_Case {
     const char* error_255;  // the error line for an etc_Write result of 255
 };
 
-// Default settings, lane_id 17 before the command.
+// At the built-in settings, lane_id 17 before the command. The rows show
+// every built-in setting where it travels: info_to_screen 1 (the progress
+// lines), g_frequency 9, g_sub_carrier 0, g_manual_bst 0, g_retr_cylce1..4
+// 130, g_retr_nr1 5 and g_retr_nr2..4 0, no_of_applic 1 (one entry).
 const Request_Case REQUESTS[] = {
     {"carrier_frequency", 33, 1406,
      {1, 0, 0, 9},  // D0 1, D3 g_frequency 9
@@ -267,21 +270,6 @@ TEST_F(Program_Test, OnlyTwoApplicationsGiveTwoEntries) {
             EXPECT_EQ(d[entry1 + 2], 0) << "no second entry";
         }
     }
-}
-
-TEST_F(Program_Test, BuiltInSettings) {
-    const Settings_Snapshot& s = built_in_settings();
-    EXPECT_EQ(s.info_to_screen, 1);
-    EXPECT_EQ(s.g_frequency, 9);
-    EXPECT_EQ(s.g_sub_carrier, 0);
-    EXPECT_EQ(s.g_manual_bst, 0);
-    EXPECT_EQ(s.g_retr_cylce1, 130);
-    EXPECT_EQ(s.g_retr_cylce2, 130);
-    EXPECT_EQ(s.g_retr_cylce3, 130);
-    EXPECT_EQ(s.g_retr_cylce4, 130);
-    EXPECT_EQ(s.g_retr_nr1, 5);
-    EXPECT_EQ(s.g_retr_nr2 | s.g_retr_nr3 | s.g_retr_nr4, 0);
-    EXPECT_EQ(s.no_of_applic, 1);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The stand-in library's frame reader on streams laid out byte by byte.
+// The frame reader on streams laid out byte by byte, and the frame encoder.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controller_link.h"
+#include "frame.h"
 #include "frame_reader.h"
 #include "results.h"
 
@@ -166,6 +167,65 @@ TEST(Frame_Reader, EmptyFrameCarriesOnlyItsId) {
     EXPECT_EQ(id, 1423);
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(area.data()[0], 0);
+}
+
+// A reader that names what it skipped or rejected (the simulator's log)
+// gets the header as it came, and only a whole one.
+TEST(Frame_Reader, HandsOverTheHeaderOfAFrameItSkipsOrRejects) {
+    const struct {
+        const char* name;
+        Bytes stream;
+        std::uint8_t result;
+        Bytes header;  // empty: left as it was
+    } cases[] = {
+        {"too_long", join(header(2772, 7053), Bytes(7053, 0)), result::FRAME_TOO_LONG,
+         header(2772, 7053)},
+        {"bad_sync", {0x4B, 0x57, 0x01, 0x02, 0x03, 0x04}, result::BAD_FRAME,
+         {0x4B, 0x57, 0x01, 0x02, 0x03, 0x04}},
+        {"delivered", join(header(2455, 1), {0}), result::OK, header(2455, 1)},
+        {"header_cut_short", {0x57, 0x4B, 0x01}, result::FRAME_CUT_SHORT, {}},
+    };
+    for (const auto& c : cases) {
+        Chunked_Stream stream{{c.stream}, io::Status::closed};
+        Guarded_Area area;
+        std::uint16_t id = 0;
+        std::size_t length = 0;
+        Bytes seen(frame::HEADER_SIZE, 0xEE);
+        EXPECT_EQ(read_frame(Byte_Source{Chunked_Stream::receive, &stream}, &id, area.data(), &length,
+                             seen.data()),
+                  c.result)
+            << c.name;
+        EXPECT_EQ(seen, c.header.empty() ? Bytes(frame::HEADER_SIZE, 0xEE) : c.header) << c.name;
+    }
+}
+
+TEST(Frame_Encoder, WritesSyncIdLengthThenTheData) {
+    const struct {
+        const char* name;
+        std::uint16_t id;
+        Bytes data;
+        Bytes frame;
+    } cases[] = {
+        {"get_time_request", 2460, {},
+         {0x57, 0x4B,     // sync "WK"
+          0x9C, 0x09,     // ID 2460
+          0x00, 0x00}},   // no data
+        {"link_mode_request", 2450, {0, 3},
+         {0x57, 0x4B,     // sync
+          0x92, 0x09,     // ID 2450
+          0x02, 0x00,     // two data bytes
+          0x00, 0x03}},   // D0 0, D1 3
+        {"whole_data_area", 2483, Bytes(MESSAGE_DATA_SIZE, 0x11),
+         join({0x57, 0x4B, 0xB3, 0x09, 0x8C, 0x1B},  // ID 2483, length 7052
+              Bytes(MESSAGE_DATA_SIZE, 0x11))},
+    };
+    for (const auto& c : cases) {
+        Bytes out(frame::MAX_FRAME + 1, 0xEE);
+        EXPECT_EQ(frame::encode(out.data(), c.id, c.data.data(), c.data.size()), c.frame.size())
+            << c.name;
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + c.frame.size()), c.frame) << c.name;
+        EXPECT_EQ(out[c.frame.size()], 0xEE) << c.name << ": nothing past the frame";
+    }
 }
 
 }  // namespace

@@ -332,11 +332,8 @@ TEST(Link_Failure, DroppedConnectionIsSeenByTheNextWrite) {
     ASSERT_EQ(connect(sim), result::OK);
     ASSERT_EQ(write(2752, {}), result::OK);
     EXPECT_EQ(read().result, result::OK);
-    // The simulator logs the close just before it closes; give the close a
-    // moment to reach this end once the line is there.
-    for (int i = 0; i < 300 && sim.log().find("close client") == std::string::npos; ++i)
-        usleep(10000);
-    usleep(100000);
+    // The simulator logs the close once its connections are closed.
+    ASSERT_TRUE(sim.wait_for_log("close client", 3000)) << sim.log();
     EXPECT_EQ(write(2772, {}), result::CONNECTION_LOST);
 }
 
@@ -379,7 +376,7 @@ TEST(Link, SimulatorExitsWhenItsClientLeaves) {
     const Refusing_Port refusing;
     // A new etc_Init closes the old connection before it tries the new one.
     etc_Init(LOOPBACK, refusing.port, refusing.port, refusing.port, refusing.port, 0);
-    EXPECT_EQ(sim.wait_exit(3000), sim::EXIT_OK);
+    EXPECT_EQ(sim.wait_exit(3000), sim::EXIT_OK) << sim.log();
 }
 
 TEST(Link, NewClientReplacesTheOld) {
@@ -387,7 +384,64 @@ TEST(Link, NewClientReplacesTheOld) {
     ASSERT_EQ(connect(sim), result::OK);
     ASSERT_EQ(connect(sim), result::OK);
     ASSERT_EQ(write(2772, {}), result::OK);
-    EXPECT_EQ(read().id, 2772);
+    EXPECT_EQ(read().id, 2772) << sim.log();
+}
+
+TEST(Link, ClientThatNeverCompletesGivesWayToTheNext) {
+    Sim_Process sim({});
+    // Only the request port, by hand; the simulator then waits for the rest.
+    const int lone = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(sim.ports()[0]));
+    ASSERT_EQ(::connect(lone, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_TRUE(sim.wait_for_log("accept request connection", 3000)) << sim.log();
+    ASSERT_EQ(connect(sim), result::OK);
+    ASSERT_EQ(write(2772, {}), result::OK);
+    EXPECT_EQ(read().id, 2772) << sim.log();
+    EXPECT_NE(sim.log().find("close client: a new client arrived"), std::string::npos) << sim.log();
+    close(lone);
+}
+
+// The simulator's options take their value as the next word or after "=".
+TEST(Simulator_Options, ValueAsTheNextWordOrAfterAnEqualsSign) {
+    Sim_Process sim({"--silent=2460", "--result", "2455=5", "--bad-frame=2772:long"});
+    ASSERT_EQ(connect(sim), result::OK);
+    ASSERT_EQ(write(2460, {}), result::OK);
+    EXPECT_EQ(read().result, result::TIMEOUT);
+    ASSERT_EQ(write(2455, Bytes(19, 0)), result::OK);
+    EXPECT_EQ(prefix(read().data, 1), Bytes{5});
+    ASSERT_EQ(write(2772, {}), result::OK);
+    EXPECT_EQ(read().result, result::FRAME_TOO_LONG);
+}
+
+TEST(Simulator_Options, HelpAndUsageErrors) {
+    const struct {
+        std::vector<std::string> options;
+        int exit_status;
+    } cases[] = {
+        {{"-h"}, sim::EXIT_OK},
+        {{"--help"}, sim::EXIT_OK},
+        {{"--silent"}, sim::EXIT_ERROR},                  // no value
+        {{"--silent=2483"}, sim::EXIT_ERROR},             // no request
+        {{"--unsolicited", "2483,2455"}, sim::EXIT_ERROR}, // 2455 is asked for
+        {{"--bad-frame", "2772:late"}, sim::EXIT_ERROR},  // no such kind
+        {{"--exit-on-disconnect=1"}, sim::EXIT_ERROR},    // takes no value
+        {{"--ports", "0,0,0,0", "stray"}, sim::EXIT_ERROR},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {WUK_SIM_PATH};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        const Finished run = run_program(argv, 3000);
+        EXPECT_EQ(run.exit_status, c.exit_status) << c.options[0];
+        if (c.exit_status == sim::EXIT_OK) {
+            EXPECT_EQ(run.output.rfind("usage: wuk-sim", 0), 0u) << run.output;
+            EXPECT_NE(run.output.find("--exit-on-disconnect"), std::string::npos) << run.output;
+        } else {
+            EXPECT_EQ(run.output, "") << "errors go to stderr, not into the log";
+        }
+    }
 }
 
 }  // namespace

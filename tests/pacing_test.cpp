@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
 #include "initialization.h"
 #include "program_fixture.h"
 
@@ -78,12 +77,11 @@ TEST_F(Program_Test, SetTimeSendsTheZonesWallClock) {
     };
     for (const auto& c : cases) {
         fake_link::reset();
-        fake_platform::reset();
-        fake_platform::state().clock = {c.seconds, c.ms, c.minutes_west, c.dst};
+        fake_link::state().clock = {c.seconds, c.ms, c.minutes_west, c.dst};
         capture();
         Control(51);
         EXPECT_EQ(output(), "SET Time - 2459\n") << c.name;
-        EXPECT_EQ(fake_platform::state().environment, std::vector<std::string>{"TZ=EST1GDT"});
+        EXPECT_EQ(fake_link::state().environment, std::vector<std::string>{"TZ=EST1GDT"});
         ASSERT_EQ(fake_link::state().writes.size(), 1u);
         const auto& d = fake_link::state().writes[0].data;
         for (std::size_t i = 0; i < d.size(); ++i)

@@ -3,7 +3,9 @@
 # against it (sourced). The simulator is $WUK_SIM, by default the one in
 # build/. Only the simulator started here is ever signalled, by its own pid.
 
-SIM_READY_PREFIX='wuk-sim: listening on 127.0.0.1 ports '
+# The simulator's first line says that it listens and ends in the four ports
+# it bound (its wording is the simulator's own, in sim/sim_constants.h).
+SIM_READY_LINE='1s/^.* \([0-9][0-9]* [0-9][0-9]* [0-9][0-9]* [0-9][0-9]*\)$/\1/p'
 SIM_READY_POLLS=500          # of SIM_READY_POLL_S each: 5 s in all
 SIM_READY_POLL_S=0.01
 # Other runs on this machine may hold the unit's default ports for a while.
@@ -24,7 +26,7 @@ start_sim() {
     sim_pid=$!
     local i
     for ((i = 0; i < SIM_READY_POLLS; ++i)); do
-        grep -q "^$SIM_READY_PREFIX" "$sim_log" && return 0
+        [[ -n $(sed -n "$SIM_READY_LINE" "$sim_log") ]] && return 0
         if ! kill -0 "$sim_pid" 2>/dev/null; then
             cat "$sim_log" >&2
             wait "$sim_pid" 2>/dev/null || true
@@ -51,7 +53,7 @@ start_sim_retrying() {
 
 # The four ports named by the running simulator's ready line.
 sim_ports() {
-    sed -n "s/^$SIM_READY_PREFIX//p" "$sim_log" | head -n 1
+    sed -n "$SIM_READY_LINE" "$sim_log"
 }
 
 stop_sim() {

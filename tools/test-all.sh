@@ -7,25 +7,38 @@ jobs=$(nproc)
 
 tools/install-deps.sh windows
 
-echo "== native build and tests"
-cmake -S . -B build -DWUK_WERROR=ON >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+native() {
+  echo "== native build and tests"
+  cmake -S . -B build -DWUK_WERROR=ON >/dev/null
+  cmake --build build -j"$jobs"
+  ctest --test-dir build --output-on-failure -j"$jobs"
+}
 
-tools/test-windows.sh
+memcheck() {
+  echo "== memcheck: one start-up run under valgrind"
+  tools/memcheck.sh
+}
 
-echo "== memcheck: one start-up run under valgrind"
-tools/memcheck.sh
+sanitized() {
+  echo "== sanitized build (AddressSanitizer, UndefinedBehaviorSanitizer) and tests"
+  # clang: GCC reports false maybe-uninitialized warnings in sanitized builds.
+  CC=clang CXX=clang++ cmake -S . -B build-asan -DWUK_WERROR=ON -DWUK_SANITIZE=ON >/dev/null
+  cmake --build build-asan -j"$jobs"
+  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure -j"$jobs"
+}
 
-echo "== sanitized build (AddressSanitizer, UndefinedBehaviorSanitizer) and tests"
-# clang: GCC reports false maybe-uninitialized warnings in sanitized builds.
-CC=clang CXX=clang++ cmake -S . -B build-asan -DWUK_WERROR=ON -DWUK_SANITIZE=ON >/dev/null
-cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+fuzzing() {
+  echo "== fuzzing"
+  tools/fuzz.sh "${WUK_FUZZ_SECONDS:-60}"
+}
 
-echo "== fuzzing"
-tools/fuzz.sh "${WUK_FUZZ_SECONDS:-60}"
-
-# Each phase above stops the run on its first failure.
-echo "phases: 7 passed, 0 failed"
+# Each phase stops the run on its first failure; the last line counts them.
+phases=(native tools/test-windows.sh memcheck sanitized fuzzing)
+passed=0
+trap '[[ $passed -eq ${#phases[@]} ]] || echo "phases: $passed passed, 1 failed (${phases[passed]})"' EXIT
+for phase in "${phases[@]}"; do
+  "$phase"
+  passed=$((passed + 1))
+done
+echo "phases: $passed passed, 0 failed"

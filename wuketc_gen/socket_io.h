@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "io_status.h"
+
 namespace io {
 
 #if defined(_WIN32)
@@ -15,8 +17,6 @@ constexpr Socket NO_SOCKET = ~static_cast<Socket>(0);  // INVALID_SOCKET
 using Socket = int;
 constexpr Socket NO_SOCKET = -1;
 #endif
-
-enum class Status { ok, timeout, closed, failed };
 
 // Milliseconds of a monotonic clock, for deadlines.
 std::int64_t now_ms();

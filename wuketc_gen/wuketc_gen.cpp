@@ -1,26 +1,17 @@
 // The stand-in controller library: carries each record as one frame over TCP
-// to the WuK unit (or its simulator). Its only state is the connection.
-//
-// Ports, in the order etc_Init takes them:
-//   first   requests, library to unit
-//   second  records, unit to library: responses and unsolicited records,
-//           in the order the unit sends them
-//   third, fourth  opened and held; nothing travels on them
+// to the WuK unit (or its simulator). Its only state is the connection, one
+// socket per port in the order etc_Init takes them (their roles: ports.h).
 #include <cstdio>
-#include <cstring>
 
 #include "catalogue.h"
 #include "controller_link.h"
 #include "frame.h"
 #include "frame_reader.h"
+#include "ports.h"
 #include "results.h"
 #include "socket_io.h"
 
 namespace {
-
-constexpr int PORT_COUNT = 4;
-constexpr int REQUEST_PORT = 0;
-constexpr int RECORD_PORT = 1;
 
 // Compiled-in waits. A unit that stays silent costs a read READ_WAIT_MS.
 // All four connections together. Windows tries a connect that met a reset
@@ -39,7 +30,7 @@ constexpr bool TRACE = false;
 enum class Link_State { never_connected, connected, lost };
 
 struct Connection {
-    io::Socket sockets[PORT_COUNT];
+    io::Socket sockets[ports::COUNT];
     Link_State state;
 };
 
@@ -90,14 +81,14 @@ extern "C" {
 
 WUKETC_API std::uint8_t WUKETC_CALL etc_Init(const std::uint8_t* address, int port1, int port2,
                                              int port3, int port4, int /*final_byte*/) {
-    const int ports[PORT_COUNT] = {port1, port2, port3, port4};
+    const int ports[ports::COUNT] = {port1, port2, port3, port4};
     if (address == nullptr) return result::BAD_ARGUMENT;
     for (const int port : ports)
         if (port < 1 || port > 0xFFFF) return result::BAD_ARGUMENT;
 
     close_all(Link_State::never_connected);
     const std::int64_t deadline = io::now_ms() + CONNECT_WAIT_MS;
-    for (int i = 0; i < PORT_COUNT; ++i) {
+    for (int i = 0; i < ports::COUNT; ++i) {
         const io::Status status = io::connect_to(address, static_cast<std::uint16_t>(ports[i]),
                                                  deadline, &connection.sockets[i]);
         if (status != io::Status::ok) {
@@ -119,19 +110,18 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Write(const std::uint16_t* message_id,
 
     // A closed request connection means the unit has gone; a send into it
     // would still be taken by the socket layer once.
-    const io::Socket s = connection.sockets[REQUEST_PORT];
+    const io::Socket s = connection.sockets[ports::REQUEST];
     if (io::peer_has_closed(s)) {
         close_all(Link_State::lost);
         return result::CONNECTION_LOST;
     }
 
     std::uint8_t bytes[frame::MAX_FRAME];
-    frame::encode_header(bytes, *message_id, static_cast<std::uint16_t>(extent));
-    std::memcpy(bytes + frame::HEADER_SIZE, data, static_cast<std::size_t>(extent));
+    const std::size_t size =
+        frame::encode(bytes, *message_id, data, static_cast<std::size_t>(extent));
     trace("tx", *message_id, data, static_cast<std::size_t>(extent), "[", "]");
 
-    const io::Status status =
-        io::send_all(s, bytes, frame::HEADER_SIZE + extent, io::now_ms() + WRITE_WAIT_MS);
+    const io::Status status = io::send_all(s, bytes, size, io::now_ms() + WRITE_WAIT_MS);
     if (status == io::Status::ok) return result::OK;
     // Part of a frame may have gone out: the stream is out of step.
     close_all(Link_State::lost);
@@ -143,7 +133,7 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Read(std::uint16_t* message_id, std::uin
     if (message_id == nullptr || data == nullptr) return result::BAD_ARGUMENT;
     if (connection.state != Link_State::connected) return not_connected_result();
 
-    Record_Stream stream{connection.sockets[RECORD_PORT], io::now_ms() + READ_WAIT_MS};
+    Record_Stream stream{connection.sockets[ports::RECORD], io::now_ms() + READ_WAIT_MS};
     std::size_t length = 0;
     const std::uint8_t status =
         read_frame(Byte_Source{receive_from_unit, &stream}, message_id, data, &length);

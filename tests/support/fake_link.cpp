@@ -44,7 +44,7 @@ std::uint8_t WUKETC_CALL etc_Read(std::uint16_t* message_id, std::uint8_t* data)
     if (s.reads.empty()) return s.exhausted_result;
     const fake_link::Scripted_Read next = s.reads.front();
     s.reads.pop_front();
-    if (next.result < 2) {
+    if (read_delivered(next.result)) {
         *message_id = next.message_id;
         std::copy(next.data.begin(), next.data.end(), data);
     }

@@ -1,6 +1,8 @@
-// A link-time fake of the controller library: records every call and
-// answers from a script, so the program's encoder, decoder and run can be
-// checked without a unit.
+// Link-time fakes of the controller library and, where the program's own
+// runtime layer would provide them, of _putenv, _ftime and Sleep
+// (fake_platform.cpp): they record every call and answer from a script, so
+// the program's encoder, decoder and run can be checked without a unit. The
+// fakes keep one state, which one reset clears.
 #ifndef WUK_TESTS_FAKE_LINK_H
 #define WUK_TESTS_FAKE_LINK_H
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "controller_link.h"
+#include "platform.h"
 
 namespace fake_link {
 
@@ -31,7 +34,7 @@ struct Scripted_Read {
     std::vector<std::uint8_t> data;  // D0 onwards; the rest of the area is left as it was
 };
 
-// What the fake does and saw. Reset before each test.
+// What the fakes do and saw. Reset before each test.
 struct State {
     std::uint8_t init_result = 0;
     std::uint8_t write_result = 0;
@@ -42,8 +45,13 @@ struct State {
     std::vector<Init_Call> inits;
     std::vector<Written> writes;
     int read_calls = 0;
-    // Every call in order: "init", "write <id>", "read".
+    // Every call in order: "init", "write <id>", "read", and the fake
+    // runtime's pauses as "sleep <ms>".
     std::vector<std::string> calls;
+
+    // The fake runtime: what _ftime reports, and every _putenv entry in order.
+    struct _timeb clock {};
+    std::vector<std::string> environment;
 };
 
 State& state();

@@ -1,24 +1,14 @@
-#include "fake_platform.h"
-
+// The fake runtime layer, for the builds where the program's own layer
+// provides _putenv, _ftime and Sleep: pauses are recorded in the fakes' call
+// log instead of taken, the clock is scripted.
 #include "fake_link.h"
 
-namespace fake_platform {
-
-State& state() {
-    static State s;
-    return s;
-}
-
-void reset() { state() = State{}; }
-
-}  // namespace fake_platform
-
 int _putenv(const char* entry) {
-    fake_platform::state().environment.emplace_back(entry);
+    fake_link::state().environment.emplace_back(entry);
     return 0;
 }
 
-void _ftime(struct _timeb* now) { *now = fake_platform::state().clock; }
+void _ftime(struct _timeb* now) { *now = fake_link::state().clock; }
 
 void Sleep(unsigned long milliseconds) {
     fake_link::state().calls.push_back("sleep " + std::to_string(milliseconds));

@@ -1,15 +1,16 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -21,19 +22,27 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int READY_TIMEOUT_MS = 5000;
+constexpr int STOP_TIMEOUT_MS = 3000;
+constexpr int EXIT_POLL_MS = 2;
 
-std::string temp_path(const char* stem) {
-    char path[] = "/tmp/wuk-test-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) throw std::runtime_error("mkstemp failed");
-    close(fd);
-    return std::string(path) + "-" + stem;
-}
+struct Pipe {
+    int read_end = -1;
+    int write_end = -1;
+    // Close-on-exec, so that no other child holds an end open; the child's
+    // copy on its standard output is made by dup2, which clears the flag.
+    Pipe() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        read_end = fds[0];
+        write_end = fds[1];
+    }
+};
 
-// Standard output goes to `out_path`, or to the descriptor `out_fd` when the
-// path is empty.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& out_path,
-            const std::vector<std::string>& extra_environment = {}, int out_fd = -1) {
+// The child's standard output (and, with `with_stderr`, its standard error)
+// goes to `out_fd`; its standard input reads nothing.
+pid_t spawn(const std::vector<std::string>& argv, int out_fd, bool with_stderr,
+            const std::vector<std::string>& extra_environment = {}) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -43,17 +52,20 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& out_path,
     env.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (out_path.empty())
-        posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    if (with_stderr) posix_spawn_file_actions_adddup2(&actions, out_fd, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = -1;
     const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
+    close(out_fd);
     if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
     return pid;
+}
+
+int ms_until(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 // The exit status, or -1 when the process was still running at the deadline
@@ -68,94 +80,166 @@ int wait_until(pid_t pid, Clock::time_point deadline) {
             waitpid(pid, &status, 0);
             return -1;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Its output has ended, so it is on its way out: a few rounds at most.
+        poll(nullptr, 0, EXIT_POLL_MS);
     }
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+// Reads `fd` to its end or the deadline, whichever comes first; calls
+// `on_line` when the first complete line has arrived. Closes `fd`.
+template <class On_Line>
+std::string read_all(int fd, Clock::time_point deadline, On_Line on_line) {
+    std::string text;
+    bool first_line = false;
+    char buffer[4096];
+    for (;;) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (poll(&waiting, 1, ms_until(deadline)) <= 0) break;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (!first_line && text.find('\n') != std::string::npos) {
+            first_line = true;
+            on_line();
+        }
+    }
+    close(fd);
+    return text;
 }
 
 }  // namespace
 
 Finished run_program(const std::vector<std::string>& argv, int timeout_ms,
                      const std::vector<std::string>& extra_environment) {
-    const std::string out = temp_path("out");
+    const Pipe out;
     const auto start = Clock::now();
-    const pid_t pid = spawn(argv, out, extra_environment);
-    const int status = wait_until(pid, start + std::chrono::milliseconds(timeout_ms));
+    const auto deadline = start + std::chrono::milliseconds(timeout_ms);
+    const pid_t pid = spawn(argv, out.write_end, false, extra_environment);
+    std::string output = read_all(out.read_end, deadline, [] {});
+    const int status = wait_until(pid, deadline);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    Finished finished{status, slurp(out), seconds};
-    std::remove(out.c_str());
-    return finished;
+    return Finished{status, std::move(output), seconds};
 }
 
 double seconds_after_first_line(const std::vector<std::string>& argv, const std::string& first_line,
                                 int timeout_ms) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const Pipe out;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    const pid_t pid = spawn(argv, "", {}, fds[1]);
-    close(fds[1]);
-    std::string text;
+    const pid_t pid = spawn(argv, out.write_end, false);
     Clock::time_point first{};
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (first == Clock::time_point{} && text.find('\n') != std::string::npos) first = Clock::now();
-    }
+    const std::string text = read_all(out.read_end, deadline, [&] { first = Clock::now(); });
     const auto end = Clock::now();
-    close(fds[0]);
     wait_until(pid, deadline);
     if (text.compare(0, first_line.size(), first_line) != 0)
         throw std::runtime_error("unexpected output:\n" + text);
     return std::chrono::duration<double>(end - first).count();
 }
 
-Sim_Process::Sim_Process(std::vector<std::string> options) : log_path_(temp_path("sim")) {
+// The reader keeps the pipe from filling while a test looks elsewhere; it
+// and text() read under the mutex, so text() holds every line the simulator
+// wrote before it was called.
+struct Sim_Process::Log {
+    int fd;  // the pipe's read end, non-blocking
+    std::mutex mutex;
+    std::condition_variable grown;
+    std::string text_so_far;
+    bool ended = false;  // the pipe has closed: the simulator is gone
+    std::thread reader;
+
+    explicit Log(int read_end) : fd(read_end) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        reader = std::thread([this] {
+            for (;;) {
+                pollfd waiting{fd, POLLIN, 0};
+                if (poll(&waiting, 1, -1) < 0 && errno != EINTR) break;
+                std::lock_guard<std::mutex> lock(mutex);
+                drain();
+                if (ended) break;
+            }
+        });
+    }
+    // The simulator has gone when this runs, so the reader ends.
+    ~Log() {
+        reader.join();
+        close(fd);
+    }
+
+    // Takes what the pipe holds now; mutex held.
+    void drain() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                text_so_far.append(buffer, static_cast<std::size_t>(n));
+                grown.notify_all();
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                ended = true;
+                grown.notify_all();
+            }
+            return;
+        }
+    }
+
+    std::string text() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!ended) drain();
+        return text_so_far;
+    }
+
+    // Until `done` holds of the text so far or the pipe has closed, at most
+    // `timeout`.
+    template <class Done>
+    void wait(std::chrono::milliseconds timeout, Done done) {
+        std::unique_lock<std::mutex> lock(mutex);
+        grown.wait_for(lock, timeout, [&] { return ended || done(text_so_far); });
+    }
+};
+
+Sim_Process::Sim_Process(std::vector<std::string> options) {
     bool has_ports = false;
     for (const std::string& o : options) has_ports = has_ports || o == "--ports";
     std::vector<std::string> argv = {WUK_SIM_PATH};
     if (!has_ports) argv.insert(argv.end(), {"--ports", "0,0,0,0"});
     argv.insert(argv.end(), options.begin(), options.end());
-    pid_ = spawn(argv, log_path_);
+    const Pipe out;
+    pid_ = spawn(argv, out.write_end, true);
+    log_ = std::make_unique<Log>(out.read_end);
 
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < deadline) {
-        const std::string text = log();
-        const std::size_t at = text.find(sim::READY_PREFIX);
-        const std::size_t end = at == std::string::npos ? at : text.find('\n', at);
-        if (end != std::string::npos) {
-            std::istringstream line(text.substr(at + std::string(sim::READY_PREFIX).size()));
-            for (int& port : ports_) line >> port;
-            if (line) return;
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            throw std::runtime_error("wuk-sim ended before it listened:\n" + log());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    log_->wait(std::chrono::milliseconds(READY_TIMEOUT_MS),
+               [](const std::string& text) { return text.find('\n') != std::string::npos; });
+    const std::string text = log_->text();
+    const std::string prefix = sim::READY_PREFIX;
+    const bool line = text.find('\n') != std::string::npos;
+    if (line && text.compare(0, prefix.size(), prefix) == 0) {
+        std::istringstream ready(text.substr(prefix.size(), text.find('\n') - prefix.size()));
+        for (int& port : ports_) ready >> port;
+        if (ready) return;
     }
     stop();
-    throw std::runtime_error("wuk-sim did not listen within 5 s");
+    throw std::runtime_error(line ? "wuk-sim did not listen:\n" + text
+                                  : "wuk-sim did not listen within 5 s");
 }
 
-Sim_Process::~Sim_Process() {
-    stop();
-    std::remove(log_path_.c_str());
-}
+Sim_Process::~Sim_Process() { stop(); }
 
-std::string Sim_Process::log() const { return slurp(log_path_); }
+std::string Sim_Process::log() const { return log_->text(); }
+
+bool Sim_Process::wait_for_log(const std::string& text, int timeout_ms) const {
+    log_->wait(std::chrono::milliseconds(timeout_ms),
+               [&](const std::string& so_far) { return so_far.find(text) != std::string::npos; });
+    return log_->text().find(text) != std::string::npos;
+}
 
 int Sim_Process::wait_exit(int timeout_ms) {
     if (pid_ < 0) return -1;
-    const int status = wait_until(pid_, Clock::now() + std::chrono::milliseconds(timeout_ms));
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    // The pipe closes when the simulator exits; until then there is nothing
+    // to reap.
+    log_->wait(std::chrono::milliseconds(timeout_ms), [](const std::string&) { return false; });
+    const int status = wait_until(pid_, deadline);
     pid_ = -1;
     return status;
 }
@@ -163,5 +247,5 @@ int Sim_Process::wait_exit(int timeout_ms) {
 int Sim_Process::stop() {
     if (pid_ < 0) return -1;
     kill(pid_, SIGINT);
-    return wait_exit(3000);
+    return wait_exit(STOP_TIMEOUT_MS);
 }

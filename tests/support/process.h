@@ -1,10 +1,15 @@
 // Child processes for the tests that run the simulator and the program.
+// Their output comes through pipes: nothing is left behind in the file
+// system, however a test ends. On Windows this header's name is also a
+// system header's, which GoogleTest takes in: it includes nothing of the
+// thread library.
 #ifndef WUK_TESTS_PROCESS_H
 #define WUK_TESTS_PROCESS_H
 
 #include <sys/types.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +20,7 @@ struct Finished {
 };
 
 // Runs argv[0] with its arguments and this process's environment plus
-// `extra_environment` ("NAME=value" entries), standard output to a file,
+// `extra_environment` ("NAME=value" entries), standard output to a pipe,
 // standard error left as it is; kills it after `timeout_ms`.
 Finished run_program(const std::vector<std::string>& argv, int timeout_ms,
                      const std::vector<std::string>& extra_environment = {});
@@ -26,8 +31,9 @@ Finished run_program(const std::vector<std::string>& argv, int timeout_ms,
 double seconds_after_first_line(const std::vector<std::string>& argv, const std::string& first_line,
                                 int timeout_ms);
 
-// A running wuk-sim. Starts it, waits until it listens (its ready line),
-// and stops only this process when it goes.
+// A running wuk-sim. Starts it, waits for its ready line, and stops only
+// this process when it goes. Its log (standard output and error) is read
+// from a pipe as it comes.
 class Sim_Process {
 public:
     // `options` as wuk-sim takes them; without --ports it listens on free
@@ -38,16 +44,22 @@ public:
     Sim_Process& operator=(const Sim_Process&) = delete;
 
     const std::array<int, 4>& ports() const { return ports_; }
+    // The log so far.
     std::string log() const;
+    // Waits until the log holds `text`; false when it did not come in time
+    // or the simulator ended first.
+    bool wait_for_log(const std::string& text, int timeout_ms) const;
     // Waits for the simulator to exit by itself; its exit status, or -1.
     int wait_exit(int timeout_ms);
     // Stops it with SIGINT; its exit status.
     int stop();
 
 private:
+    struct Log;  // the pipe, the text read from it, and its reader
+
     pid_t pid_ = -1;
-    std::string log_path_;
     std::array<int, 4> ports_{};
+    std::unique_ptr<Log> log_;
 };
 
 #endif

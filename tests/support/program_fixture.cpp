@@ -2,26 +2,26 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <tuple>
 
 #include "initialization.h"
-#if WUK_FAKE_PLATFORM
-#include "fake_platform.h"
-#endif
 
 namespace {
 
-Settings_Snapshot take_snapshot() {
-    return {info_to_screen, g_frequency,   g_sub_carrier, g_manual_bst, g_retr_cylce1,
-            g_retr_cylce2,  g_retr_cylce3, g_retr_cylce4, g_retr_nr1,   g_retr_nr2,
-            g_retr_nr3,     g_retr_nr4,    no_of_applic,  lane_id};
+// Every run setting, once: the snapshot below and each test's restore both
+// go through this list.
+auto run_settings() {
+    return std::tie(info_to_screen, g_frequency, g_sub_carrier, g_manual_bst, g_retr_cylce1,
+                    g_retr_cylce2, g_retr_cylce3, g_retr_cylce4, g_retr_nr1, g_retr_nr2,
+                    g_retr_nr3, g_retr_nr4, no_of_applic, lane_id);
 }
 
-// Taken during static initialisation, before any test can change a setting.
-const Settings_Snapshot snapshot = take_snapshot();
+// The settings as the program was built with them, taken during static
+// initialisation, before any test can change one.
+const auto built_in_settings =
+    std::apply([](const auto&... setting) { return std::make_tuple(setting...); }, run_settings());
 
 }  // namespace
-
-const Settings_Snapshot& built_in_settings() { return snapshot; }
 
 // The decoder's local times are checked in UTC, wherever the tests run.
 void use_utc() {
@@ -37,23 +37,7 @@ void use_utc() {
 void Program_Test::SetUp() {
     use_utc();
     fake_link::reset();
-#if WUK_FAKE_PLATFORM
-    fake_platform::reset();
-#endif
-    info_to_screen = snapshot.info_to_screen;
-    g_frequency = snapshot.g_frequency;
-    g_sub_carrier = snapshot.g_sub_carrier;
-    g_manual_bst = snapshot.g_manual_bst;
-    g_retr_cylce1 = snapshot.g_retr_cylce1;
-    g_retr_cylce2 = snapshot.g_retr_cylce2;
-    g_retr_cylce3 = snapshot.g_retr_cylce3;
-    g_retr_cylce4 = snapshot.g_retr_cylce4;
-    g_retr_nr1 = snapshot.g_retr_nr1;
-    g_retr_nr2 = snapshot.g_retr_nr2;
-    g_retr_nr3 = snapshot.g_retr_nr3;
-    g_retr_nr4 = snapshot.g_retr_nr4;
-    no_of_applic = snapshot.no_of_applic;
-    lane_id = snapshot.lane_id;
+    run_settings() = built_in_settings;
 }
 
 void Program_Test::TearDown() { capture_.reset(); }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "frame.h"
 #include "results.h"
 
 namespace {
@@ -40,10 +39,11 @@ std::uint8_t skip(const Byte_Source& source, std::size_t size) {
 }  // namespace
 
 std::uint8_t read_frame(const Byte_Source& source, std::uint16_t* message_id, std::uint8_t* data,
-                        std::size_t* length) {
+                        std::size_t* length, std::uint8_t* header_out) {
     std::uint8_t raw[frame::HEADER_SIZE];
     std::uint8_t status = read_exact(source, raw, sizeof raw, false);
     if (status != result::OK) return status;
+    if (header_out) std::memcpy(header_out, raw, sizeof raw);
 
     frame::Header header;
     if (!frame::decode_header(raw, &header)) return result::BAD_FRAME;
