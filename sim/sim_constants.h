@@ -38,6 +38,15 @@ constexpr std::uint16_t LONG_FRAME_EXCESS = 100;
 constexpr std::uint16_t NOISE_SIZE = 256;
 constexpr std::uint32_t DEFAULT_SEED = 1;
 
+// Badly timed answers (--bad-frame), whole and well formed. A late answer's
+// header goes LATE_HEADER_MS after the request arrived and its data
+// LATE_DATA_MS after the header: it begins within a read's wait for a
+// frame and ends past it. A trickled answer goes one byte at a time,
+// TRICKLE_GAP_MS apart: each piece in time, the whole frame far too slow.
+constexpr int LATE_HEADER_MS = 420;
+constexpr int LATE_DATA_MS = 150;
+constexpr int TRICKLE_GAP_MS = 150;
+
 // Exit statuses: 0 after a stop signal or a client's departure under
 // --exit-on-disconnect, and for --help; 1 for a usage error, a port that
 // cannot be bound, or a failure of the socket layer.

@@ -204,7 +204,7 @@ const std::vector<Option_Row>& option_rows() {
         {"drop-after", "N", "close a client's connections after its Nth request",
          parse_drop_after},
         {"bad-frame", "ID:KIND",
-         "answer ID (* for every request) with a malformed frame; KIND: " +
+         "answer ID (* for every request) with a malformed or badly timed frame; KIND: " +
              bad_frame_kind_names() + "; repeatable",
          parse_bad_frame},
         {"seed", "N", "seed of the noise bytes (default " + std::to_string(sim::DEFAULT_SEED) + ")",

@@ -347,6 +347,8 @@ TEST(Link_Failure, MalformedFrames) {
         {"short", result::FRAME_CUT_SHORT, result::CONNECTION_LOST},
         {"stall", result::FRAME_CUT_SHORT, result::CONNECTION_LOST},
         {"noise", result::BAD_FRAME, result::CONNECTION_LOST},
+        // Each byte in time, but the frame takes longer than its bound.
+        {"trickle", result::FRAME_CUT_SHORT, result::CONNECTION_LOST},
     };
     for (const auto& c : cases) {
         Sim_Process sim({"--bad-frame", std::string("2772:") + c.kind});
@@ -368,6 +370,24 @@ TEST(Link_Failure, MalformedFrames) {
         }
         EXPECT_NE(sim.log().find(std::string(sim::LOG_INJECT)), std::string::npos) << c.kind;
     }
+}
+
+// The header comes near the end of the read's wait for a frame, the data
+// after that wait: the frame is delivered whole and the link goes on.
+TEST(Link, FrameThatStartsLateIsDeliveredWhole) {
+    Sim_Process sim({"--bad-frame", "2772:late"});
+    ASSERT_EQ(connect(sim), result::OK);
+    ASSERT_EQ(write(2772, {}), result::OK);
+    const auto start = std::chrono::steady_clock::now();
+    const Response late = read();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(late.result, result::OK) << sim.log();
+    EXPECT_EQ(late.id, 2772);
+    EXPECT_EQ(prefix(late.data, version_answer().size()), version_answer());
+    // The data came after the 500 ms that a read waits for a frame to begin.
+    EXPECT_GE(waited, std::chrono::milliseconds(500));
+    ASSERT_EQ(write(2752, {}), result::OK);
+    EXPECT_EQ(read().id, 2752) << sim.log();
 }
 
 TEST(Link, SimulatorExitsWhenItsClientLeaves) {
@@ -426,7 +446,7 @@ TEST(Simulator_Options, HelpAndUsageErrors) {
         {{"--silent"}, sim::EXIT_ERROR},                  // no value
         {{"--silent=2483"}, sim::EXIT_ERROR},             // no request
         {{"--unsolicited", "2483,2455"}, sim::EXIT_ERROR}, // 2455 is asked for
-        {{"--bad-frame", "2772:late"}, sim::EXIT_ERROR},  // no such kind
+        {{"--bad-frame", "2772:slow"}, sim::EXIT_ERROR},  // no such kind
         {{"--exit-on-disconnect=1"}, sim::EXIT_ERROR},    // takes no value
         {{"--ports", "0,0,0,0", "stray"}, sim::EXIT_ERROR},
     };
