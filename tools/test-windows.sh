@@ -6,9 +6,9 @@
 #     lacks of them) and runs that suite against wuk.exe under Wine, with
 #     wuk-sim running natively, and the trace and replay round trip
 #     (build/tests/trace_round_trip_tests) likewise;
-#  3. builds wuk.exe and the library once more with the stdcall calling
+#  3. builds wuk.exe and the three libraries once more with the stdcall calling
 #     convention in build-win-stdcall, checks their import and export names,
-#     and runs the end-to-end suite against that wuk.exe.
+#     and runs the end-to-end suite and the round trip against that wuk.exe.
 #   tools/test-windows.sh [REPOSITORY]    (default: the repository holding this script)
 # Installs nothing. Needs, from Debian with the i386 architecture added:
 # cmake, make, g++, googletest, g++-mingw-w64-i686, wine, wine32, llvm, iproute2
@@ -65,23 +65,30 @@ run_e2e() {
 echo "== end-to-end under Wine: wuk.exe (cdecl) against wuk-sim"
 run_e2e "$build/src/wuk.exe"
 
-echo "== trace and replay under Wine: wuk.exe through both DLLs against wuk-sim"
-# wuk.exe beside the tracing DLL, with the stand-in as the real library
-# beside that; and beside the replaying DLL.
-stage=$build/round-trip
-rm -rf "$stage" && mkdir -p "$stage/trace" "$stage/replay"
-cp "$build/src/wuk.exe" "$build/trace/wuketc_gen.dll" "$stage/trace/"
-cp "$build/src/wuketc_gen.dll" "$stage/trace/wuketc_gen_real.dll"
-cp "$build/src/wuk.exe" "$build/replay/wuketc_gen.dll" "$stage/replay/"
-WUK_TRACE_COMMAND="$wine_run $prefix $stage/trace/wuk.exe" \
-  WUK_REPLAY_COMMAND="$wine_run $prefix $stage/replay/wuk.exe" \
-  "$root/build/tests/trace_round_trip_tests" --gtest_filter='Faults/Round_Trip.*'
+# wuk.exe of build $1 beside its tracing DLL, with its stand-in as the real
+# library beside that; and beside its replaying DLL.
+run_round_trip() {
+  local stage=$1/round-trip
+  rm -rf "$stage" && mkdir -p "$stage/trace" "$stage/replay"
+  cp "$1/src/wuk.exe" "$1/trace/wuketc_gen.dll" "$stage/trace/"
+  cp "$1/src/wuketc_gen.dll" "$stage/trace/wuketc_gen_real.dll"
+  cp "$1/src/wuk.exe" "$1/replay/wuketc_gen.dll" "$stage/replay/"
+  WUK_TRACE_COMMAND="$wine_run $prefix $stage/trace/wuk.exe" \
+    WUK_REPLAY_COMMAND="$wine_run $prefix $stage/replay/wuk.exe" \
+    "$root/build/tests/trace_round_trip_tests" --gtest_filter='Faults/Round_Trip.*'
+}
 
-echo "== stdcall build of wuk.exe and the library (build-win-stdcall)"
+echo "== trace and replay under Wine: wuk.exe through both DLLs against wuk-sim"
+run_round_trip "$build"
+
+echo "== stdcall build of wuk.exe and the three libraries (build-win-stdcall)"
 cmake -S "$root" -B "$stdcall_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DWUK_WERROR=ON -DWUKETC_CALLING_CONVENTION=stdcall >/dev/null
-cmake --build "$stdcall_build" -j"$jobs" --target wuk
+cmake --build "$stdcall_build" -j"$jobs" --target wuk wuketc_gen_trace wuketc_gen_replay
 ctest --test-dir "$stdcall_build" --output-on-failure -R '^Binaries\.'
 
 echo "== end-to-end under Wine: wuk.exe (stdcall) against wuk-sim"
 run_e2e "$stdcall_build/src/wuk.exe"
+
+echo "== trace and replay under Wine, stdcall: wuk.exe through both DLLs against wuk-sim"
+run_round_trip "$stdcall_build"
