@@ -85,6 +85,22 @@ TEST(Trace_Refusal, TheProgramPrintsTheResultAndStops) {
     EXPECT_EQ(run.out, "Initate the WuK\n Error!! 250 in etc_Init()\n");
 }
 
+// A second copy of the tracing library put where the real one belongs is
+// the tracing library too: it refuses itself, and the program, which the
+// first copy serves, prints that result instead of recursing into a crash.
+TEST(Trace_Refusal, ACopyOfTheTracingLibraryAsTheRealOneIsRefused) {
+    Temp_Dir dir;
+    const std::string tracer = slurp(WUK_TRACE_LIBRARY);
+    spit(dir.file("libwuketc_gen.so"), tracer);
+    spit(dir.file("libwuketc_gen_real.so"), tracer);
+    const Program_Run run = run_in(dir, dir.path(), {WUK_PATH},
+                                   {"LD_LIBRARY_PATH=" + dir.path(),
+                                    "WUKETC_TRACE_LOG=" + dir.file("trace.log")});
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_EQ(run.out, "Initate the WuK\n Error!! 250 in etc_Init()\n");
+    EXPECT_NE(run.err.find("is the tracing library itself"), std::string::npos) << run.err;
+}
+
 // A log that cannot be opened or written changes no call.
 TEST(Trace_Log, ALogThatCannotBeUsedChangesNoCall) {
     Temp_Dir dir;

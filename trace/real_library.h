@@ -28,7 +28,7 @@ constexpr std::size_t REASON_SIZE = 512;
 
 // The real library's path into `path`: the WUKETC_REAL entry, or else the
 // platform's default file name in the folder of the module that holds
-// `self` (a function of the tracing library). False with a reason when no
+// `self` (an address inside the tracing library). False with a reason when no
 // path can be formed.
 bool choose_path(const void* self, char* path, std::size_t path_size, char* reason,
                  std::size_t reason_size);

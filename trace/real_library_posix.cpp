@@ -17,6 +17,12 @@ bool fail(char* reason, std::size_t size, const char* text, const char* detail =
     return false;
 }
 
+// True when both addresses lie in one loaded object.
+bool same_module(const void* a, const void* b) {
+    Dl_info in_a{}, in_b{};
+    return dladdr(a, &in_a) != 0 && dladdr(b, &in_b) != 0 && in_a.dli_fbase == in_b.dli_fbase;
+}
+
 }  // namespace
 
 bool choose_path(const void* self, char* path, std::size_t path_size, char* reason,
@@ -53,7 +59,7 @@ bool load(const char* path, const void* self, Functions* functions, char* reason
                           : write == nullptr ? "lacks etc_Write"
                           : read == nullptr ? "lacks etc_Read"
                                             : nullptr;
-    if (missing == nullptr && init == self) missing = "is the tracing library itself";
+    if (missing == nullptr && same_module(init, self)) missing = "is the tracing library itself";
     if (missing != nullptr) {
         dlclose(library);
         return fail(reason, reason_size, missing);

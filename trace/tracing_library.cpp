@@ -39,7 +39,11 @@ struct Call_Start {
 
 Call_Start now() { return {os_clock::utc_microseconds(), os_clock::monotonic_seconds()}; }
 
-const void* self() { return reinterpret_cast<const void*>(&etc_Init); }
+// An address inside this library. Not one of its exported functions: another
+// copy of the tracing library loaded as the real one would have its
+// references to those bound to the first copy's, and take that copy for
+// its own self.
+const void* self() { return &tracer; }
 
 void refuse() {
     tracer.state = State::refused;
