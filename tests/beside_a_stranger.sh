@@ -15,19 +15,20 @@ if ! "$repository/tools/own-network.sh" --check; then
   exit "$skipped"
 fi
 
-accepts() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+# A listening socket on the port, whether or not its owner ever accepts.
+held() { [[ -n $(ss -Hltn "sport = :$port") ]]; }
 
 source "$repository/tools/sim.sh"
 stranger_log=$(mktemp)
 trap 'stop_sim; rm -f "$stranger_log"' EXIT
-if accepts; then
+if held; then
   echo "port $port is held already: that process is the stranger"
 else
   start_sim "$stranger_log" --ports "0,0,0,$port"
   echo "stranger: $(sim_ports | head -n 1) (pid $sim_pid)"
 fi
-accepts || { echo "nothing listens on $port" >&2; exit 1; }
+held || { echo "nothing listens on $port" >&2; exit 1; }
 
 "$repository/tools/own-network.sh" "$e2e"
 # Still there: the suite ran beside it, not after it.
-accepts || { echo "the stranger on $port went away during the suite" >&2; exit 1; }
+held || { echo "the stranger on $port went away during the suite" >&2; exit 1; }
