@@ -123,6 +123,12 @@ std::uint8_t open() {
             }
         }
     }
+    // A read that failed is no end of the log (a folder opens, then fails).
+    if (std::ferror(reader.file)) {
+        std::fprintf(stderr, "wuketc_gen replay: %s: cannot read: %s\n", reader.path,
+                     std::strerror(errno));
+        return replay_result::NO_LOG;
+    }
     const unsigned long lines = reader.line;
     if (lines == 0) {
         report(1, "the log is empty");

@@ -19,9 +19,6 @@ constexpr std::uint8_t MALFORMED = 243;       // a line that is not of the trace
 constexpr std::uint8_t BEYOND_THE_END = 244;  // a call after the run's last recorded call
 constexpr std::uint8_t WRONG_FUNCTION = 245;  // a call of another function than recorded
 
-// A short text for one of these codes; "unknown result" otherwise.
-const char* text(std::uint8_t code);
-
 }  // namespace replay_result
 
 #endif

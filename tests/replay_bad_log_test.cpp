@@ -71,6 +71,7 @@ const Bad_Log CASES[] = {
      {"0", "0", "1"}, RECORDED, ""},
     {"missing", "none.log", RUN, {}, CALLS, all(NO_LOG), UNTOUCHED, "@none.log: cannot open: "},
     {"no_entry", "", RUN, {}, CALLS, all(NO_LOG), UNTOUCHED, "WUKETC_REPLAY names no log"},
+    {"a_folder", ".", RUN, {}, CALLS, all(NO_LOG), UNTOUCHED, "@.: cannot read: "},
     {"empty", "trace.log", "", {}, CALLS, all(EMPTY), UNTOUCHED, "@trace.log:1: the log is empty"},
     {"cut_short_mid_line", "trace.log", RUN.substr(0, RUN.size() - 10), {}, CALLS,
      {"0", "0", CUT}, UNTOUCHED, "@trace.log:4: the log ends part-way through this line"},

@@ -147,4 +147,18 @@ TEST(Trace_Log, TheDefaultLogIsAppendedRunByRun) {
 }
 
 
+// A run cut off part-way through a line leaves the next run's header on a
+// line of its own.
+TEST(Trace_Log, ARunCutOffMidLineLeavesTheNextHeaderWhole) {
+    Temp_Dir dir;
+    const std::string cut = "time=2026-12-22T09:53:23.658189Z t=0.301200 seq=3 fn=etc_Re";
+    spit(dir.file("wuketc_trace.log"), cut);
+    ASSERT_EQ(driven(dir, WUK_TRACE_LIBRARY, {"WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)})
+                  .exit_status,
+              0);
+    const std::vector<std::string> lines = lines_of(slurp(dir.file("wuketc_trace.log")));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], cut);
+    EXPECT_EQ(lines[1].rfind("# wuketc_trace version=1 ", 0), 0u) << lines[1];
+}
 }  // namespace

@@ -28,9 +28,18 @@ void open() {
         return;
     }
     std::strcpy(path, named);
-    // Binary: the same bytes on every platform, lines end in LF.
-    file = std::fopen(path, "ab");
-    if (file == nullptr) tracing_off("open", errno);
+    // Binary: the same bytes on every platform, lines end in LF. Opened for
+    // reading too, for its last byte; every write still goes to the end.
+    file = std::fopen(path, "a+b");
+    if (file == nullptr) {
+        tracing_off("open", errno);
+        return;
+    }
+    // A run cut off part-way through a line (killed, or its disk full) must
+    // not glue its last line to this run's header.
+    const bool cut_off = std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) != '\n';
+    std::fseek(file, 0, SEEK_END);  // from reading to writing
+    if (cut_off) write_line("\n", 1);
 }
 
 void write_line(const char* line, std::size_t length) {
