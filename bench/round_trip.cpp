@@ -10,17 +10,16 @@
 #include "controller_link.h"
 #include "latency.h"
 #include "messages.h"
+#include "ports.h"
 
 namespace {
 
 constexpr std::uint8_t LOOPBACK[4] = {127, 0, 0, 1};
-constexpr int PORT_COUNT = 4;
+constexpr int PORT_COUNT = ports::COUNT;
 constexpr int FIRST_PORT_ARGUMENT = 1;
 constexpr int COUNT_ARGUMENT = FIRST_PORT_ARGUMENT + PORT_COUNT;
 constexpr int FINAL_BYTE = 0;
 constexpr std::uint8_t OK = 0;
-// etc_Read delivers a record with 0 or 1.
-constexpr std::uint8_t LAST_DELIVERED = 1;
 
 Message_Record request;
 Message_Record response;
@@ -28,7 +27,7 @@ Message_Record response;
 bool round_trip() {
     request.message_id = msg::VERSION;
     if (etc_Write(&request.message_id, request.data) != OK) return false;
-    return etc_Read(&response.message_id, response.data) <= LAST_DELIVERED &&
+    return read_delivered(etc_Read(&response.message_id, response.data)) &&
            response.message_id == msg::VERSION;
 }
 

@@ -26,6 +26,11 @@ mkdir -p "$prefix" || exit 1
 WINEPREFIX=$(cd "$prefix" && pwd) || exit 1
 export WINEPREFIX
 export WINEARCH=win32
+# Wine's server keeps its socket under TMPDIR: every command of one prefix
+# must look in the same place, and none may leave a folder in /tmp.
+TMPDIR=$WINEPREFIX-tmp
+mkdir -p "$TMPDIR" || exit 1
+export TMPDIR
 # Wine's own diagnostics off; a crash ends the program at once instead of
 # starting the debugger; no desktop menu entries outside the prefix; no
 # attempt to fetch the .NET or HTML runtimes, which console programs never use.

@@ -254,7 +254,13 @@ Parse_Outcome parse_options(int argc, char** argv, Serve_Options* options, std::
             return Parse_Outcome::usage_error;
         }
         if (code < FIRST_ROW_CODE) {
-            *error = "unknown option '" + std::string(argv[optind - 1]) + "'";
+            // An unknown letter is named alone: it may sit in a word of several
+            // ("-xy"), which getopt has not yet passed. A long option is
+            // named by its word.
+            const bool letter = optopt > 0 && optopt < FIRST_ROW_CODE;
+            const std::string word =
+                letter ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1]);
+            *error = "unknown option '" + word + "'";
             return Parse_Outcome::usage_error;
         }
         const Option_Row& row = rows[static_cast<std::size_t>(code - FIRST_ROW_CODE)];

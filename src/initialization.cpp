@@ -8,6 +8,7 @@
 #include "Control.h"
 #include "platform.h"
 #include "responses.h"
+#include "start_up.h"
 
 std::uint8_t info_to_screen = 1;
 std::uint8_t g_frequency = 9;
@@ -35,31 +36,7 @@ void my_Sleep(int ms) { Sleep(static_cast<unsigned long>(ms > 0 ? ms : 0)); }
 
 namespace {
 
-// The unit's endpoint: 127.0.0.1 on four ports.
-constexpr std::uint8_t UNIT_ADDRESS[4] = {127, 0, 0, 1};
-constexpr int UNIT_PORTS[4] = {4993, 4994, 4997, 4998};
-constexpr int FINAL_BYTE = 0;
-constexpr int CONNECTED_PAUSE_MS = 200;
-// Windows ends a Sleep on a timer tick, 15.625 ms apart by default, so each
-// 100 ms pause would last 109 ms; with a 1 ms period it ends within 1 ms.
-constexpr unsigned TIMER_PERIOD_MS = 1;
-
-struct Step {
-    int code;
-    int pause_ms;
-};
-
-const Step START_UP[] = {
-    {command_code::GET_VERSION, 100},
-    {command_code::GET_TIME, 100},
-    {command_code::DSRC_CONFIGURATION, 100},
-    {command_code::BST_CONFIGURATION, 100},
-    {command_code::SET_TIME, 100},
-    {command_code::CARRIER_FREQUENCY, 100},
-    {command_code::UPLINK_PARAMETERS, 100},
-    {command_code::POWER_ON, 1000},
-    {command_code::LINK_SINGLE, 1000},
-};
+using namespace start_up;
 
 // Gives back the timer period asked for at the start (a refused request makes
 // this a harmless refusal too) and passes the exit status on.
@@ -89,7 +66,7 @@ int main() {
     my_Sleep(CONNECTED_PAUSE_MS);
     std::printf("WuK initiated and connected to transceiver...\n");
 
-    for (const Step& step : START_UP) {
+    for (const Step& step : STEPS) {
         Control(step.code);
         my_Sleep(step.pause_ms);
         std::printf("%d\n", Read());

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -271,7 +272,8 @@ struct Silent_Port {
         getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
         port = ntohs(a.sin_port);
         connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        usleep(50000);  // the filler's handshake, on loopback
+        pollfd done{filler, POLLOUT, 0};
+        poll(&done, 1, 3000);  // the filler's handshake, on loopback
     }
     ~Silent_Port() {
         close(filler);
@@ -338,17 +340,21 @@ TEST(Link_Failure, DroppedConnectionIsSeenByTheNextWrite) {
 }
 
 TEST(Link_Failure, MalformedFrames) {
+    using std::chrono::milliseconds;
     const struct {
         const char* kind;
         std::uint8_t result;
         std::uint8_t next_read;  // what the read after it gives
+        milliseconds at_least;   // before the read gives up
     } cases[] = {
-        {"long", result::FRAME_TOO_LONG, result::OK},  // skipped whole: the stream stays in step
-        {"short", result::FRAME_CUT_SHORT, result::CONNECTION_LOST},
-        {"stall", result::FRAME_CUT_SHORT, result::CONNECTION_LOST},
-        {"noise", result::BAD_FRAME, result::CONNECTION_LOST},
-        // Each byte in time, but the frame takes longer than its bound.
-        {"trickle", result::FRAME_CUT_SHORT, result::CONNECTION_LOST},
+        // skipped whole: the stream stays in step
+        {"long", result::FRAME_TOO_LONG, result::OK, milliseconds(0)},
+        {"short", result::FRAME_CUT_SHORT, result::CONNECTION_LOST, milliseconds(0)},
+        // 200 ms without a further byte
+        {"stall", result::FRAME_CUT_SHORT, result::CONNECTION_LOST, milliseconds(190)},
+        {"noise", result::BAD_FRAME, result::CONNECTION_LOST, milliseconds(0)},
+        // Each byte in time, but the frame takes longer than its 2 s.
+        {"trickle", result::FRAME_CUT_SHORT, result::CONNECTION_LOST, milliseconds(1900)},
     };
     for (const auto& c : cases) {
         Sim_Process sim({"--bad-frame", std::string("2772:") + c.kind});
@@ -362,7 +368,9 @@ TEST(Link_Failure, MalformedFrames) {
         }
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(read().result, c.result) << c.kind;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.kind;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, c.at_least) << c.kind;
+        EXPECT_LT(waited, std::chrono::seconds(3)) << c.kind;
         const Response next = read();
         EXPECT_EQ(next.result, c.next_read) << c.kind;
         if (c.next_read == result::OK) {
@@ -434,6 +442,28 @@ TEST(Simulator_Options, ValueAsTheNextWordOrAfterAnEqualsSign) {
     EXPECT_EQ(prefix(read().data, 1), Bytes{5});
     ASSERT_EQ(write(2772, {}), result::OK);
     EXPECT_EQ(read().result, result::FRAME_TOO_LONG);
+}
+
+// An unknown option is named as given: a letter alone, even inside a word
+// of several; a long option by its word.
+TEST(Simulator_Options, UnknownOptionsAreNamedAsGiven) {
+    const struct {
+        const char* words;
+        const char* named;
+    } cases[] = {
+        {"-xy", "-x"},
+        {"--silent 2772 -xy", "-x"},
+        {"--bogus=1", "--bogus=1"},
+        {"--exit-on-disconnect=1", "--exit-on-disconnect=1"},
+    };
+    for (const auto& c : cases) {
+        const Finished run = run_program(
+            {"/bin/sh", "-c", std::string(WUK_SIM_PATH) + " " + c.words + " 2>&1"}, 3000);
+        EXPECT_EQ(run.exit_status, sim::EXIT_ERROR) << c.words;
+        EXPECT_EQ(run.output,
+                  std::string("wuk-sim: unknown option '") + c.named + "' (see --help)\n")
+            << c.words;
+    }
 }
 
 TEST(Simulator_Options, HelpAndUsageErrors) {

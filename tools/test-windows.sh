@@ -17,14 +17,14 @@
 # The suite uses the unit's fixed ports, so the phase runs in a network of
 # its own (tools/own-network.sh). A Windows program's sockets live in the
 # network of its Wine server, so that server starts inside too, for this
-# prefix, found by every Wine command of the phase through one TMPDIR.
+# prefix, found by every Wine command of the phase through one TMPDIR (which
+# cmake/wine-run.sh sets for the prefix).
 set -euo pipefail
 
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 build=$root/build-win
 stdcall_build=$root/build-win-stdcall
 prefix=$build/wine
-wine_tmp=$build/tmp
 wine_run=$root/cmake/wine-run.sh
 jobs=$(nproc)
 
@@ -35,11 +35,8 @@ if [[ -z ${WUK_OWN_NETWORK:-} ]]; then
   # A server of this prefix still running from a run by hand or an earlier
   # phase would keep its own network; it goes first.
   "$wine_run" "$prefix" --stop
-  TMPDIR=$wine_tmp "$wine_run" "$prefix" --stop
   exec "$root/tools/own-network.sh" "$0" "$root"
 fi
-export TMPDIR=$wine_tmp
-mkdir -p "$TMPDIR"
 
 echo "== Windows (i686) build"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DWUK_WERROR=ON >/dev/null
