@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "process.h"
 
@@ -14,9 +15,13 @@ constexpr int RUN_TIMEOUT_MS = 20000;  // a hang, not a slow run
 }
 
 Temp_Dir::Temp_Dir() {
-    char name[] = "/tmp/wuk-trace-test-XXXXXX";
-    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
+    // Under TMPDIR where one is set.
+    const std::string pattern =
+        (std::filesystem::temp_directory_path() / "wuk-trace-test-XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = name.data();
 }
 
 Temp_Dir::~Temp_Dir() {
