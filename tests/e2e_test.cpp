@@ -4,10 +4,8 @@
 // "wine /path/to/wuk.exe").
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,26 +16,8 @@ namespace {
 
 constexpr int RUN_TIMEOUT_MS = 20000;  // a hang, not a slow run
 
-std::vector<std::string> program_command() {
-    const char* command = std::getenv("WUK_COMMAND");
-    if (command == nullptr || *command == '\0') return {WUK_PATH};
-    std::vector<std::string> words;
-    std::istringstream in(command);
-    for (std::string word; in >> word;) words.push_back(word);
-    return words;
-}
 
-Finished run_wuk() { return run_program(program_command(), RUN_TIMEOUT_MS); }
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();  // text-mode output on Windows
-        lines.push_back(line);
-    }
-    return lines;
-}
+Finished run_wuk() { return run_program(program_command("WUK_COMMAND"), RUN_TIMEOUT_MS); }
 
 // Expected lines; one that starts with "~" is a regular expression (the
 // clock and BeaconId values differ from run to run).
@@ -85,13 +65,6 @@ void expect_lines(const std::string& output, const std::vector<std::string>& exp
     }
 }
 
-const std::vector<std::string> UNIT_PORTS = {"--ports", "4993,4994,4997,4998"};
-
-std::vector<std::string> with_unit_ports(std::vector<std::string> options) {
-    options.insert(options.begin(), UNIT_PORTS.begin(), UNIT_PORTS.end());
-    return options;
-}
-
 TEST(End_To_End, StartUpRunAgainstTheSimulator) {
     Sim_Process sim(with_unit_ports({}));
     const Finished run = run_wuk();
@@ -111,7 +84,7 @@ TEST(End_To_End, StartUpRunAgainstTheSimulator) {
 // its 2.9 s of pauses ahead; buffered, everything would come at exit.
 TEST(End_To_End, LogReachesAPipeAsItHappens) {
     Sim_Process sim(with_unit_ports({}));
-    EXPECT_GT(seconds_after_first_line(program_command(), "Initate the WuK", RUN_TIMEOUT_MS), 2.0);
+    EXPECT_GT(seconds_after_first_line(program_command("WUK_COMMAND"), "Initate the WuK", RUN_TIMEOUT_MS), 2.0);
 }
 
 TEST(End_To_End, NoSimulatorListening) {

@@ -219,19 +219,21 @@ TEST(Link_Failure, BadArguments) {
     EXPECT_EQ(etc_Read(&id, nullptr), result::BAD_ARGUMENT);
 }
 
+// Binds `fd` to a free port of 127.0.0.1; that address.
+sockaddr_in bind_loopback(int fd) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    return a;
+}
+
 // A port that is bound but does not listen refuses connections.
 struct Refusing_Port {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int port = 0;
-    Refusing_Port() {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-    }
+    int port = ntohs(bind_loopback(fd).sin_port);
     ~Refusing_Port() { close(fd); }
 };
 
@@ -263,15 +265,10 @@ struct Silent_Port {
     int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     int port = 0;
     Silent_Port() {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        const sockaddr_in a = bind_loopback(fd);
         listen(fd, 0);
-        socklen_t n = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
         port = ntohs(a.sin_port);
-        connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        connect(filler, reinterpret_cast<const sockaddr*>(&a), sizeof a);
         pollfd done{filler, POLLOUT, 0};
         poll(&done, 1, 3000);  // the filler's handshake, on loopback
     }

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,17 +21,7 @@
 
 namespace {
 
-const std::vector<std::string> UNIT_PORTS = {"--ports", "4993,4994,4997,4998"};
 constexpr char BST_PROGRESS[] = "SET BST Configuration - 2457 with BeaconId ";
-
-std::vector<std::string> command_from(const char* entry) {
-    const char* command = std::getenv(entry);
-    if (command == nullptr || *command == '\0') return {WUK_PATH};
-    std::vector<std::string> words;
-    std::istringstream in(command);
-    for (std::string word; in >> word;) words.push_back(word);
-    return words;
-}
 
 bool under_commands() { return std::getenv("WUK_TRACE_COMMAND") != nullptr; }
 
@@ -43,7 +32,7 @@ Program_Run traced_run(const Temp_Dir& dir, const std::string& log, const std::s
         environment.push_back("LD_LIBRARY_PATH=" + folder_of(WUK_TRACE_LIBRARY));
         environment.push_back("WUKETC_REAL=" + real);
     }
-    return run_in(dir, dir.path(), command_from("WUK_TRACE_COMMAND"), environment);
+    return run_in(dir, dir.path(), program_command("WUK_TRACE_COMMAND"), environment);
 }
 
 Program_Run replayed_run(const Temp_Dir& dir, const std::string& log,
@@ -51,7 +40,7 @@ Program_Run replayed_run(const Temp_Dir& dir, const std::string& log,
     environment.push_back("WUKETC_REPLAY=" + log);
     if (!under_commands())
         environment.push_back("LD_LIBRARY_PATH=" + folder_of(WUK_REPLAY_LIBRARY));
-    return run_in(dir, dir.path(), command_from("WUK_REPLAY_COMMAND"), environment);
+    return run_in(dir, dir.path(), program_command("WUK_REPLAY_COMMAND"), environment);
 }
 
 // The BeaconId of the BST progress line, or -1.
@@ -105,7 +94,7 @@ TEST_P(Round_Trip, ReplayShowsWhatTheTraceSaw) {
     const std::string log = dir.file("trace.log");
     Program_Run traced;
     {
-        std::vector<std::string> options = UNIT_PORTS;
+        std::vector<std::string> options = with_unit_ports();
         options.insert(options.end(), c.simulator_options.begin(), c.simulator_options.end());
         Sim_Process sim(options);
         traced = traced_run(dir, log, WUK_STAND_IN_LIBRARY);
@@ -148,7 +137,7 @@ TEST(Round_Trip_Ignore, LeftOutOffsetsAreNotReported) {
     Temp_Dir dir;
     const std::string log = dir.file("trace.log");
     {
-        Sim_Process sim(UNIT_PORTS);
+        Sim_Process sim(with_unit_ports());
         ASSERT_EQ(traced_run(dir, log, WUK_STAND_IN_LIBRARY).exit_status, 0);
     }
     const Program_Run replayed = replayed_run(dir, log, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"});

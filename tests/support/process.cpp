@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -133,6 +134,31 @@ double seconds_after_first_line(const std::vector<std::string>& argv, const std:
     if (text.compare(0, first_line.size(), first_line) != 0)
         throw std::runtime_error("unexpected output:\n" + text);
     return std::chrono::duration<double>(end - first).count();
+}
+
+std::vector<std::string> program_command(const char* entry) {
+    const char* command = std::getenv(entry);
+    if (command == nullptr || *command == '\0') return {WUK_PATH};
+    std::vector<std::string> words;
+    std::istringstream in(command);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> with_unit_ports(std::vector<std::string> options) {
+    const std::vector<std::string> unit_ports = {"--ports", "4993,4994,4997,4998"};
+    options.insert(options.begin(), unit_ports.begin(), unit_ports.end());
+    return options;
 }
 
 // The reader keeps the pipe from filling while a test looks elsewhere; it

@@ -31,6 +31,18 @@ Finished run_program(const std::vector<std::string>& argv, int timeout_ms,
 double seconds_after_first_line(const std::vector<std::string>& argv, const std::string& first_line,
                                 int timeout_ms);
 
+// The command that runs the program: the words of the environment entry
+// `entry` (such as "cmake/wine-run.sh PREFIX wuk.exe"), or the program as
+// built here when the entry is unset or empty.
+std::vector<std::string> program_command(const char* entry);
+
+// The lines of a text, each without its newline and without the CR that
+// Windows' text-mode output puts before it.
+std::vector<std::string> lines_of(const std::string& text);
+
+// wuk-sim's options with the unit's own ports put first.
+std::vector<std::string> with_unit_ports(std::vector<std::string> options = {});
+
 // A running wuk-sim. Starts it, waits for its ready line, and stops only
 // this process when it goes. Its log (standard output and error) is read
 // from a pipe as it comes.

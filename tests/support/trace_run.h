@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "process.h"
+
 // A folder of its own for one test's logs and outputs, removed with all in
 // it when the test ends.
 class Temp_Dir {
@@ -36,7 +38,5 @@ Program_Run run_in(const Temp_Dir& dir, const std::string& cwd, const std::vecto
 std::string slurp(const std::string& path);
 void spit(const std::string& path, const std::string& text);
 std::string folder_of(const std::string& file);
-// Lines without their LF (and a CR before it: text mode on Windows).
-std::vector<std::string> lines_of(const std::string& text);
 
 #endif
