@@ -87,7 +87,9 @@ After send_noise(const Bad_Answer& a) {
     return After::out_of_step;
 }
 
+// A pause is a wait: what is logged goes out first.
 void pause_ms(int ms) {
+    flush_log();
     timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
@@ -208,8 +210,8 @@ void Faulty_Unit::deliver(std::uint16_t id, const std::vector<std::uint8_t>& ans
     const Bad_Frame_Kind* kind =
         chosen != faults_.bad_frames.end() ? chosen->second : faults_.bad_frame_for_all;
     if (!kind) {
-        log_frame(sim::LOG_TX, id, answer.data(), answer.size());
         send_frame(sink, id, answer);
+        log_frame(sim::LOG_TX, id, answer.data(), answer.size());
         send_unsolicited(*tally, sink);
         return;
     }
@@ -231,8 +233,8 @@ void Faulty_Unit::deliver(std::uint16_t id, const std::vector<std::uint8_t>& ans
 void Faulty_Unit::send_unsolicited(const Client_Tally& tally, Record_Sink* sink) const {
     for (const std::uint16_t id : faults_.unsolicited) {
         const std::vector<std::uint8_t> data = Unit::unsolicited_record(id, tally.requests);
+        send_frame(sink, id, data);
         log_line("%sunsolicited %u %s", sim::LOG_INJECT, as_unsigned(id), catalogue::name(id));
         log_frame(sim::LOG_TX, id, data.data(), data.size());
-        send_frame(sink, id, data);
     }
 }

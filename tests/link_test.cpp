@@ -130,6 +130,8 @@ TEST_P(Link_Exchange, FrameOutAndRecordBack) {
     expected.resize(MESSAGE_DATA_SIZE, 0);
     EXPECT_EQ(r.data, expected);
 
+    // The answer goes out before the simulator logs it; its line follows the request's.
+    ASSERT_TRUE(sim.wait_for_log("tx " + std::to_string(e.id) + " ", 3000)) << sim.log();
     const std::string rx = "rx " + std::to_string(e.id) + " ";
     const std::string log = sim.log();
     const std::size_t at = log.find(rx);
@@ -373,7 +375,7 @@ TEST(Link_Failure, MalformedFrames) {
         if (c.next_read == result::OK) {
             EXPECT_EQ(next.id, 2752) << c.kind;
         }
-        EXPECT_NE(sim.log().find(std::string(sim::LOG_INJECT)), std::string::npos) << c.kind;
+        EXPECT_TRUE(sim.wait_for_log(sim::LOG_INJECT, 3000)) << c.kind;
     }
 }
 
