@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "controller_link.h"
+#include "ports.h"
 #include "vendor_fill.h"
 
 namespace {
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
         } else if (quiet && std::strcmp(step, "read") == 0) {
             read(&record.message_id, record.data);
         } else if (std::strcmp(step, "init") == 0) {
-            std::printf("etc_Init %u\n", init(address, 4993, 4994, 4997, 4998, 0));
+            std::printf("etc_Init %u\n", init(address, ports::UNIT_DEFAULTS[0], ports::UNIT_DEFAULTS[1],
+                                                 ports::UNIT_DEFAULTS[2], ports::UNIT_DEFAULTS[3], 0));
         } else if (std::strncmp(step, "write:", 6) == 0) {
             char* end = nullptr;
             record.message_id = static_cast<std::uint16_t>(std::strtoul(step + 6, &end, 10));
