@@ -5,6 +5,7 @@
 
 #include "catalogue.h"
 #include "frame.h"
+#include "link_waits.h"
 #include "log.h"
 
 namespace {
@@ -94,6 +95,21 @@ void pause_ms(int ms) {
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
 }
+
+// A late answer begins within a read's wait for a frame, each piece in
+// time, and ends past that wait: a read that takes it takes longer than
+// READ_MS, yet delivers it. A trickled answer keeps each byte in time and
+// takes the whole frame too long, even the shortest answer the tests
+// trickle, the version's.
+static_assert(sim::LATE_HEADER_MS < link_wait::READ_MS, "a late header comes within the read's wait");
+static_assert(sim::LATE_DATA_MS < link_wait::BYTE_MS, "a late answer's data come in time");
+static_assert(sim::LATE_HEADER_MS + sim::LATE_DATA_MS > link_wait::READ_MS,
+              "a late answer ends past the read's wait for a frame");
+static_assert(sim::TRICKLE_GAP_MS < link_wait::BYTE_MS, "each trickled byte comes in time");
+static_assert(static_cast<std::int64_t>(frame::HEADER_SIZE + version_response::EXTENT - 1) *
+                      sim::TRICKLE_GAP_MS >
+                  link_wait::FRAME_MS,
+              "a trickled frame takes longer than a frame may");
 
 // The whole answer, in two pieces: the header late, the data later still.
 After send_late(const Bad_Answer& a) {
