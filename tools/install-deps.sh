@@ -8,8 +8,9 @@
 #            lays out the table
 set -euo pipefail
 
-# iproute2 and util-linux: the private networks of tools/own-network.sh.
-want=(cmake g++ make libgtest-dev clang libclang-rt-14-dev valgrind time iproute2 util-linux)
+# iproute2 and util-linux: the private networks of tools/own-network.sh;
+# tshark (with dumpcap): the tests of the Wireshark plugin.
+want=(cmake g++ make libgtest-dev clang libclang-rt-14-dev valgrind time iproute2 util-linux tshark)
 for set in "$@"; do
   case $set in
   windows) want+=(g++-mingw-w64-i686 wine wine32 llvm) ;;
