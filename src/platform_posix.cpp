@@ -1,6 +1,10 @@
 #include "platform.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <time.h>
@@ -52,6 +56,19 @@ bool stated_standard_offset(const char* tz, short* minutes_west) {
 }
 
 }  // namespace
+
+void prepare_console() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one, as those below it are open.
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 int _putenv(const char* entry) {
     const char* equals = entry ? std::strchr(entry, '=') : nullptr;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "controller_link.h"
-#include "trace_result.h"
+#include "results.h"
 #include "trace_run.h"
 
 namespace {
