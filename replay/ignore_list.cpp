@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "controller_link.h"
+#include "decimal.h"
 
 namespace ignore_list {
 namespace {
@@ -19,16 +21,11 @@ std::size_t count = 0;
 
 // Digits at `*at`, at most `max`; advances past them.
 bool number(const char** at, unsigned long max, unsigned long* value) {
-    const char* p = *at;
-    unsigned long v = 0;
-    if (*p < '0' || *p > '9') return false;
-    while (*p >= '0' && *p <= '9') {
-        v = v * 10 + static_cast<unsigned long>(*p - '0');
-        if (v > max) return false;
-        ++p;
-    }
-    *at = p;
-    *value = v;
+    std::uint64_t v = 0;
+    const char* end = decimal::read(*at, std::strchr(*at, '\0'), max, &v);
+    if (end == nullptr) return false;
+    *at = end;
+    *value = static_cast<unsigned long>(v);
     return true;
 }
 

@@ -1,12 +1,14 @@
 #include "replay_log.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "decimal.h"
 #include "log_source.h"
 #include "results.h"
 
@@ -96,14 +98,12 @@ bool chosen_run(unsigned long* run) {
     *run = 0;
     const char* entry = std::getenv(RUN_ENTRY);
     if (entry == nullptr || *entry == '\0') return true;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long n = std::strtoul(entry, &end, 10);
-    if (entry[0] < '0' || entry[0] > '9' || *end != '\0' || errno != 0 || n == 0) {
+    std::uint64_t n = 0;
+    if (!decimal::read_all(entry, std::strchr(entry, '\0'), ULONG_MAX, &n) || n == 0) {
         std::fprintf(stderr, "wuketc_gen replay: %s must be a run number from 1\n", RUN_ENTRY);
         return false;
     }
-    *run = n;
+    *run = static_cast<unsigned long>(n);
     return true;
 }
 

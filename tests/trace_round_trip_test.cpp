@@ -1,7 +1,8 @@
 // The tracing and the replaying wuketc_gen around the program: a run traced
-// on a (simulated or vendor's) unit replays with the same console output;
-// the log is lossless; every refusal and every bad log gives the library's
-// own result and one clear line on standard error.
+// on the simulator or on a vendor's library replays with the same console
+// output; the log holds exactly what crossed the library boundary; the real
+// library is looked for beside the tracing library only. (Refusals are in
+// trace_refusal_test.cpp, bad logs in replay_bad_log_test.cpp.)
 //
 // The program runs as built here, with the library chosen by
 // LD_LIBRARY_PATH, or under the commands in WUK_TRACE_COMMAND and

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "catalogue.h"
+#include "decimal.h"
+#include "hex.h"
 
 namespace trace_format {
 namespace {
@@ -18,8 +20,6 @@ const Function_Row functions[] = {
     {Function::etc_Write, "etc_Write"},
     {Function::etc_Read, "etc_Read"},
 };
-
-const char HEX_DIGITS[] = "0123456789abcdef";
 
 // Appends to a bounded buffer; remembers when something did not fit.
 struct Line {
@@ -54,10 +54,7 @@ struct Line {
             overflow = true;
             return;
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            out[length++] = HEX_DIGITS[bytes[i] >> 4];
-            out[length++] = HEX_DIGITS[bytes[i] & 0x0F];
-        }
+        length += hex::write(bytes, count, '\0', out + length);
         out[length] = '\0';
     }
 };
@@ -88,17 +85,7 @@ struct Text {
 
 // Unsigned decimal, no sign, no blanks, at most `max`.
 bool read_unsigned(Text t, std::uint64_t max, std::uint64_t* value) {
-    if (t.length == 0 || t.length > 20) return false;
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < t.length; ++i) {
-        const char c = t.begin[i];
-        if (c < '0' || c > '9') return false;
-        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-        if (v > (max - digit) / 10) return false;
-        v = v * 10 + digit;
-    }
-    *value = v;
-    return true;
+    return decimal::read_all(t.begin, t.begin + t.length, max, value);
 }
 
 bool read_int(Text t, int* value) {
