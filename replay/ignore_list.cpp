@@ -37,8 +37,15 @@ void load() {
     if (entry == nullptr) return;
     const char* at = entry;
     while (*at != '\0') {
+        if (count == MAX_ITEMS) {
+            std::fprintf(stderr,
+                         "wuketc_gen replay: %s: more than %u items: every offset is compared\n",
+                         ENTRY, static_cast<unsigned>(MAX_ITEMS));
+            count = 0;
+            return;
+        }
         unsigned long id = 0, first = 0, last = 0;
-        bool good = count < MAX_ITEMS && number(&at, 0xFFFF, &id) && *at == ':';
+        bool good = number(&at, 0xFFFF, &id) && *at == ':';
         if (good) {
             ++at;
             good = number(&at, MESSAGE_DATA_SIZE - 1, &first);

@@ -305,4 +305,22 @@ TEST(Real_Library, FoundBesideTheTracingLibraryNotInTheWorkingDirectory) {
               std::string::npos);
 }
 
+// A tracing library reached through a symbolic link looks beside the file
+// the link leads to, not beside the link.
+TEST(Real_Library, ASymbolicLinkIsFollowedToItsFolder) {
+    Temp_Dir dir;
+    namespace fs = std::filesystem;
+    fs::create_directory(dir.file("lib"));
+    fs::create_directory(dir.file("target"));
+    fs::copy_file(WUK_TRACE_LIBRARY, dir.file("target/libwuketc_gen.so"));
+    fs::copy_file(WUK_VENDOR_LIBRARY, dir.file("target/libwuketc_gen_real.so"));
+    fs::create_symlink(dir.file("target/libwuketc_gen.so"), dir.file("lib/libwuketc_gen.so"));
+    // Beside the link: a library that answers 42.
+    fs::copy_file(WUK_REFUSING_LIBRARY, dir.file("lib/libwuketc_gen_real.so"));
+    const Program_Run run = run_in(dir, dir.path(),
+                                   {WUK_LINK_DRIVER, dir.file("lib/libwuketc_gen.so"), "init", "write:2455"},
+                                   {"WUKETC_TRACE_LOG=" + dir.file("trace.log")});
+    EXPECT_EQ(run.out, "etc_Init 0\netc_Write 200\n") << run.err;
+}
+
 }  // namespace
