@@ -7,8 +7,9 @@
 #     wuk-sim running natively, and the trace and replay round trip
 #     (build/tests/trace_round_trip_tests) likewise;
 #  3. builds wuk.exe and the three libraries once more with the stdcall calling
-#     convention in build-win-stdcall, checks their import and export names,
-#     and runs the end-to-end suite and the round trip against that wuk.exe.
+#     convention in build-win-stdcall, checks their import and export names
+#     and version resources, packs them, and runs the end-to-end suite and
+#     the round trip against that wuk.exe.
 #   tools/test-windows.sh [REPOSITORY]    (default: the repository holding this script)
 # Installs nothing. Needs, from Debian with the i386 architecture added:
 # cmake, make, g++, googletest, g++-mingw-w64-i686, wine, wine32, llvm, iproute2
@@ -81,8 +82,9 @@ run_round_trip "$build"
 echo "== stdcall build of wuk.exe and the three libraries (build-win-stdcall)"
 cmake -S "$root" -B "$stdcall_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DWUK_WERROR=ON -DWUKETC_CALLING_CONVENTION=stdcall >/dev/null
-cmake --build "$stdcall_build" -j"$jobs" --target wuk wuketc_gen_trace wuketc_gen_replay
-ctest --test-dir "$stdcall_build" --output-on-failure -R '^Binaries\.'
+cmake --build "$stdcall_build" -j"$jobs" --target wuk wuketc_gen_trace wuketc_gen_replay \
+  package_texts
+ctest --test-dir "$stdcall_build" --output-on-failure -R '^(Binaries|Package)\.'
 
 echo "== end-to-end under Wine: wuk.exe (stdcall) against wuk-sim"
 run_e2e "$stdcall_build/src/wuk.exe"
