@@ -161,6 +161,10 @@ std::uint8_t open() {
         report(reader.line, why);
         return replay_result::MALFORMED;
     }
+    // What is replayed, in one line: the run's header, whose fields name the
+    // real library, the program and the system that were on site.
+    std::fprintf(stderr, "wuketc_gen replay: %s:%lu: replaying %s\n", reader.path, reader.line,
+                 reader.text + std::strlen(trace_format::HEADER_PREFIX));
     reader.call_line = reader.line;
     return replay_result::OK;
 }

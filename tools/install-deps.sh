@@ -7,8 +7,9 @@
 #            python3 for the script that lays out the table
 set -euo pipefail
 
-# iproute2 and util-linux: the private networks of tools/own-network.sh.
-want=(cmake g++ make libgtest-dev clang libclang-rt-14-dev valgrind time iproute2 util-linux)
+# iproute2 and util-linux: the private networks of tools/own-network.sh;
+# libssl-dev: libcrypto's SHA-256, which the tracing library links on Linux.
+want=(cmake g++ make libgtest-dev clang libclang-rt-14-dev valgrind time iproute2 util-linux libssl-dev)
 for set in "$@"; do
   case $set in
   windows) want+=(g++-mingw-w64-i686 wine wine32 llvm) ;;
