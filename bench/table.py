@@ -1,12 +1,17 @@
-"""Lays out what bench/run measured as the README's table: hyperfine's JSON
-for whole runs, the round-trip programs' JSON lines, and the reports of
-memcheck, /usr/bin/time -v and callgrind, each figure beside its floor.
+"""Lays out what bench/run measured as the README's table, and the goals
+beside the figures they are met or missed by: hyperfine's JSON of the
+alternating rounds of whole runs, the round-trip programs' JSON lines of
+theirs, and the reports of memcheck, /usr/bin/time -v, callgrind and strace,
+each figure beside its floor. A pair's difference and ratio are the median
+over its rounds of each round's own, with the least and the greatest.
     python3 bench/table.py RESULTS_DIR CMAKE_CACHE
 """
 import datetime
+import glob
 import json
 import os
 import re
+import statistics
 import subprocess
 import sys
 
@@ -26,60 +31,111 @@ def field(name, pattern):
     return int(found.group(1).replace(",", ""))
 
 
-def runs(name):
-    """hyperfine's results of one export, by command name; times in ms."""
-    return {r["command"]: {k: v * 1000 for k, v in r.items() if isinstance(v, float)}
-            for r in json.loads(read(name))["results"]}
+def count(name, pattern):
+    """How many lines of a tool's report match the pattern."""
+    return len(re.findall(pattern, read(name), re.MULTILINE))
+
+
+def rounds(prefix):
+    """The reports of a pair's rounds, NAME-1 ... NAME-N, in round order."""
+    names = glob.glob(os.path.join(out, f"{prefix}-[0-9]*.json"))
+    names.sort(key=lambda n: int(re.search(r"-(\d+)\.json$", n).group(1)))
+    if not names:
+        sys.exit(f"bench/table.py: no rounds of {prefix} in {out}")
+    return [json.load(open(n)) for n in names]
+
+
+def hyperfine_rounds(prefix):
+    """Per round, hyperfine's result of each command by name; times in ms."""
+    return [{r["command"]: {k: v * 1000 for k, v in r.items() if isinstance(v, float)}
+             for r in report["results"]} for report in rounds(prefix)]
 
 
 rows = []
+goals = []
 
 
-def row(measure, wuk, floor, floor_name, unit, digits, ratio_digits=2, spread=None):
-    """One comparison: wuk's figure, the floor's, their difference and ratio."""
-    def cell(v, s=None):
-        text = f"{v:,.{digits}f}" + (f" ± {s:,.{digits}f}" if s is not None else "")
-        return f"{text} {unit}".rstrip()
-    rows.append([measure, cell(wuk, spread and spread[0]),
-                 f"{cell(floor, spread and spread[1])} ({floor_name})",
-                 f"{wuk - floor:+,.{digits}f} {unit}".rstrip(),
-                 f"{wuk / floor:.{ratio_digits}f}" if floor else "-"])
+def number(v, digits, unit="", sign=""):
+    return f"{v:{sign},.{digits}f} {unit}".rstrip()
 
 
-def whole_runs(label, export, wuk, floor):
-    r = runs(export)
-    w, f = r[wuk], r[floor]
-    n = len(json.loads(read(export))["results"][0]["times"])
-    row(f"{label}, median of {n}", w["median"], f["median"], floor, "ms", 1, 4)
-    row(f"{label}, mean ± σ", w["mean"], f["mean"], floor, "ms", 1, 4, (w["stddev"], f["stddev"]))
-    rows.append([f"{label}, min – max", f"{w['min']:,.1f} – {w['max']:,.1f} ms",
-                 f"{f['min']:,.1f} – {f['max']:,.1f} ms ({floor})", "-", "-"])
-    row(f"{label}, CPU (user + system), mean", w["user"] + w["system"], f["user"] + f["system"],
-        floor, "ms", 1)
+def spread(values, digits, unit="", sign=""):
+    """The median of the rounds' values, with their least and greatest."""
+    return (f"{number(statistics.median(values), digits, unit, sign)} "
+            f"({number(min(values), digits, '', sign)} – {number(max(values), digits, '', sign)})")
 
 
-whole_runs("start-up run", "native.json", "wuk", "pauses_only")
-whole_runs("Wine: start-up run", "wine.json", "wuk.exe", "pauses_only.exe")
+def pair(measure, wuk, floor, floor_name, unit, digits, ratio_digits):
+    """One alternating pair: per round a figure and its floor."""
+    differences = [w - f for w, f in zip(wuk, floor)]
+    ratios = [w / f for w, f in zip(wuk, floor)]
+    rows.append([measure, number(statistics.median(wuk), digits, unit),
+                 f"{number(statistics.median(floor), digits, unit)} ({floor_name})",
+                 spread(differences, digits, unit, "+"), spread(ratios, ratio_digits)])
+    return statistics.median(differences), statistics.median(ratios)
+
+
+def single(measure, wuk, floor, floor_name, unit):
+    """One count of a single run beside its floor's."""
+    rows.append([measure, number(wuk, 0, unit), f"{number(floor, 0, unit)} ({floor_name})",
+                 number(wuk - floor, 0, unit, "+"), f"{wuk / floor:.2f}" if floor else "-"])
+
+
+def whole_runs(label, prefix, wuk, floor):
+    r = hyperfine_rounds(prefix)
+    difference, _ = pair(f"{label}, {len(r)} alternating rounds", [x[wuk]["median"] for x in r],
+                         [x[floor]["median"] for x in r], floor, "ms", 1, 4)
+    pair(f"{label}, CPU (user + system)", [x[wuk]["user"] + x[wuk]["system"] for x in r],
+         [x[floor]["user"] + x[floor]["system"] for x in r], floor, "ms", 1, 2)
+    return difference
+
+
+native_beyond = whole_runs("start-up run", "native", "wuk", "pauses_only")
+wine_beyond = whole_runs("Wine: start-up run", "wine", "wuk.exe", "pauses_only.exe")
 
 ALLOCS = r"total heap usage: ([\d,]+) allocs"
-row("heap allocations (memcheck)", field("wuk.memcheck", ALLOCS), field("minimal.memcheck", ALLOCS),
-    "minimal", "", 0)
+single("heap allocations (memcheck)", field("wuk.memcheck", ALLOCS), field("minimal.memcheck", ALLOCS),
+       "minimal", "")
 BYTES = r"total heap usage: .*, ([\d,]+) bytes allocated"
-row("heap bytes allocated (memcheck)", field("wuk.memcheck", BYTES), field("minimal.memcheck", BYTES),
-    "minimal", "B", 0)
+single("heap bytes allocated (memcheck)", field("wuk.memcheck", BYTES), field("minimal.memcheck", BYTES),
+       "minimal", "B")
 RSS = r"Maximum resident set size \(kbytes\): (\d+)"
-row("peak RSS (/usr/bin/time -v)", field("wuk.time", RSS), field("minimal.time", RSS), "minimal", "kB", 0)
+single("peak RSS (/usr/bin/time -v)", field("wuk.time", RSS), field("minimal.time", RSS), "minimal", "kB")
 INSTRUCTIONS = r"^summary: (\d+)"
-row("instructions, one run (callgrind)", field("wuk.callgrind", INSTRUCTIONS),
-    field("minimal.callgrind", INSTRUCTIONS), "minimal", "", 0)
+instructions = field("wuk.callgrind", INSTRUCTIONS)
+single("instructions, one run (callgrind)", instructions, field("minimal.callgrind", INSTRUCTIONS),
+       "minimal", "")
+STDOUT_WRITES = r"^write\(1,"
+single("write calls to standard output (strace)", count("wuk.strace", STDOUT_WRITES),
+       count("minimal.strace", STDOUT_WRITES), "minimal", "")
+ZONE_OPENS = r"^open(?:at)?\(.*\"[^\"]*(?:zoneinfo|localtime)[^\"]*\""
+single("time zone files opened or looked for (strace)", count("wuk.strace", ZONE_OPENS),
+       count("minimal.strace", ZONE_OPENS), "minimal", "")
+FAILED_OPENS = r"^open(?:at)?\(.* = -1 "
+single("failed opens (strace)", count("wuk.strace", FAILED_OPENS), count("minimal.strace", FAILED_OPENS),
+       "minimal", "")
+SYSTEM_CALLS = r"^\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?total$"
+single("system calls, one run (strace -c)", field("wuk.strace-c", SYSTEM_CALLS),
+       field("minimal.strace-c", SYSTEM_CALLS), "minimal", "")
 
-library, plain, plain2 = (json.loads(read(f)) for f in
-                          ("library.json", "plain.json", "plain-two-connections.json"))
-n = f"{library['round_trips']:,}"
-row(f"library round trip, median of {n}", library["median_us"], plain["median_us"], "plain TCP", "µs", 2)
-row(f"library round trip, 99th percentile of {n}", library["p99_us"], plain["p99_us"], "plain TCP", "µs", 2)
-row("library round trip, median, beside the port layout", library["median_us"], plain2["median_us"],
-    "plain TCP, two connections", "µs", 2)
+
+def latencies(program, key):
+    return [r[key] for r in rounds(program)]
+
+
+n = f"{rounds('library-sim')[0]['round_trips']:,}"
+library_sim = latencies("library-sim", "median_us")
+library_responder = latencies("library-responder", "median_us")
+_, simulator_ratio = pair(f"round trip, median of {n}: library → wuk-sim", library_sim, library_responder,
+                          "library → responder", "µs", 2, 2)
+pair("round trip, 99th percentile: library → wuk-sim", latencies("library-sim", "p99_us"),
+     latencies("library-responder", "p99_us"), "library → responder", "µs", 2, 2)
+pair("round trip, median: library → responder", library_responder, latencies("plain", "median_us"),
+     "plain TCP", "µs", 2, 2)
+pair("round trip, median: library → responder", library_responder,
+     latencies("plain-two-connections", "median_us"), "plain TCP, two connections", "µs", 2, 2)
+pair("round trip, median: library → wuk-sim", library_sim, latencies("plain", "median_us"), "plain TCP",
+     "µs", 2, 2)
 
 
 def first_line(*command):
@@ -89,11 +145,34 @@ def first_line(*command):
         return "?"
 
 
+def processor():
+    found = re.search(r"^model name\s*:\s*(.*)$", open("/proc/cpuinfo").read(), re.MULTILINE)
+    return found.group(1) if found else "?"
+
+
+def table(header, body):
+    widths = [max(len(r[i]) for r in [header] + body) for i in range(len(header))]
+    for r in [header, ["-" * w for w in widths]] + body:
+        print("| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |")
+
+
 compiler = re.search(r"^CMAKE_CXX_COMPILER:\w+=(.*)$", open(cache).read(), re.MULTILINE).group(1)
-print(f"\nwuk benchmark, {datetime.date.today()}, {os.uname().sysname} {os.uname().release}, "
-      f"{os.cpu_count()} cores, {first_line(compiler, '--version')}, {first_line('wine', '--version')}, "
-      f"{first_line('hyperfine', '--version')}, {first_line('valgrind', '--version')}, Release\n")
-header = ["measure", "wuk", "floor", "difference", "ratio"]
-widths = [max(len(r[i]) for r in [header] + rows) for i in range(len(header))]
-for r in [header, ["-" * w for w in widths]] + rows:
-    print("| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |")
+print(f"\nwuk benchmark, {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC, "
+      f"{os.uname().sysname} {os.uname().release}, {processor()}, {os.cpu_count()} cores, "
+      f"{first_line(compiler, '--version')}, {first_line('wine', '--version')}, "
+      f"{first_line('hyperfine', '--version')}, {first_line('valgrind', '--version')}, "
+      f"{first_line('strace', '--version')}, Release\n")
+table(["measure", "wuk", "floor", "difference (least – greatest)", "ratio (least – greatest)"], rows)
+
+# The goals, each with the figure that meets or misses it.
+GOALS = [
+    ("start-up run beyond pauses_only", native_beyond, 1.0, f"{native_beyond:+.2f} ms", "+1 ms"),
+    ("Wine: start-up run beyond pauses_only.exe", wine_beyond, 10.0, f"{wine_beyond:+.1f} ms", "+10 ms"),
+    ("round trip, library → wuk-sim over library → responder", simulator_ratio, 1.15,
+     f"{simulator_ratio:.2f}", "1.15"),
+    ("instructions, one run", instructions, 240_000, f"{instructions:,}", "240,000"),
+]
+print()
+table(["goal", "at most", "measured", "holds"],
+      [[name, limit_text, text, "yes" if figure <= limit else "no"]
+       for name, figure, limit, text, limit_text in GOALS])

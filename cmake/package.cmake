@@ -6,6 +6,7 @@
 #                                    vendor's library's, so none ships there
 #   stand-in/, trace/, replay/       the three builds of the controller library
 #   wuk-sim                          the unit simulator (Linux)
+#   wireshark/wuketc.lua             the Wireshark plugin, for reading a log
 #   SITE.txt, NOTICE.txt             the site guide and the notice, as text of
 #                                    the platform
 #
@@ -27,6 +28,7 @@ endforeach()
 if(TARGET wuk-sim)
   install(TARGETS wuk-sim RUNTIME DESTINATION .)
 endif()
+install(FILES ${WUKETC_LUA_FILE} DESTINATION wireshark)
 
 if(WIN32)
   set(WUK_PACKAGE_EOL CRLF)

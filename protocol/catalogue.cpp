@@ -1,6 +1,7 @@
 #include "catalogue.h"
 
 #include "controller_link.h"
+#include "field_table.h"
 #include "messages.h"
 
 namespace catalogue {
@@ -53,6 +54,36 @@ static_assert(rows_agree(), "a catalogue row contradicts itself");
 
 constexpr std::size_t MAX_ENTRIES =
     (MESSAGE_DATA_SIZE - bst_request::D_FIRST_ENTRY) / bst_request::ENTRY_SIZE;
+
+// Every field lies inside the extent of the message that carries it, and
+// every result byte of the catalogue is a field named as the unit's result.
+constexpr bool fields_fit() {
+    for (const fields::Field& f : fields::table::ROWS) {
+        const Message_Info* m = nullptr;
+        for (const Message_Info& row : messages)
+            if (row.id == f.id) m = &row;
+        if (m == nullptr) return false;
+        std::size_t extent = m->response_extent;
+        if (f.direction == fields::Direction::request) {
+            if (m->request_extent == NOT_A_REQUEST) return false;
+            extent = m->request_extent == EXTENT_BY_ENTRIES
+                         ? bst_request::extent(MAX_ENTRIES)
+                         : static_cast<std::size_t>(m->request_extent);
+        }
+        if (f.offset + f.width > extent) return false;
+    }
+    for (const Message_Info& m : messages) {
+        if (m.result_offset == NO_RESULT) continue;
+        bool named = false;
+        for (const fields::Field& f : fields::table::ROWS)
+            named = named || (f.id == m.id && f.direction == fields::Direction::response &&
+                              f.offset == static_cast<std::size_t>(m.result_offset) &&
+                              f.width == 1 && fields::table::same_text(f.filter, "unit_result"));
+        if (!named) return false;
+    }
+    return true;
+}
+static_assert(fields_fit(), "a field lies outside its message, or a result byte is not named");
 
 }  // namespace
 

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "log_source.h"
 #include "replay_result.h"
 
 namespace replay_log {
@@ -16,15 +19,31 @@ enum class Line_Kind { line, end_of_file, cut_short, too_long, too_big };
 // file that never ends (a device, a pipe that keeps on) stops here.
 constexpr unsigned long long MAX_LOG_BYTES = 256ull << 20;
 
+// A line of the chosen run, kept as it was read: its text (zero-terminated)
+// in the run's text, or none for a line too long for the format.
+struct Kept_Line {
+    Line_Kind kind;
+    unsigned long number;
+    std::size_t at;
+    std::size_t length;
+};
+
 struct Reader {
     std::FILE* file;
     char path[4096];
     unsigned long line;        // number of the line last read, from 1
-    unsigned long call_line;   // the line of the last call handed out
-    std::uint64_t calls;       // calls handed out
     char text[trace_format::MAX_LINE + 2];
     std::size_t length;
-    unsigned long long bytes;  // read so far, both passes
+    unsigned long long bytes;  // read so far
+
+    // The chosen run, read in the one pass over the log: a pipe can be
+    // read only once.
+    std::string run_text;
+    std::vector<Kept_Line> run_lines;  // its header first
+    unsigned long run_end;             // the line after its last: the next header's, or the end's
+    std::size_t next_line;             // the next of run_lines to hand out
+    unsigned long call_line;           // the line of the last call handed out
+    std::uint64_t calls;               // calls handed out
 };
 
 Reader reader;
@@ -65,6 +84,13 @@ Line_Kind read_line() {
     return Line_Kind::line;
 }
 
+void keep(Line_Kind kind) {
+    const std::size_t length = kind == Line_Kind::too_long ? 0 : reader.length;
+    reader.run_lines.push_back({kind, reader.line, reader.run_text.size(), length});
+    reader.run_text.append(reader.text, length);
+    reader.run_text.push_back('\0');
+}
+
 // The chosen run: 0 for the last.
 bool chosen_run(unsigned long* run) {
     *run = 0;
@@ -81,33 +107,38 @@ bool chosen_run(unsigned long* run) {
     return true;
 }
 
+bool open_file() {
+    char reason[256];
+    switch (log_source::open(PATH_ENTRY, reader.path, sizeof reader.path, &reader.file, reason,
+                             sizeof reason)) {
+    case log_source::Opened::ok:
+        return true;
+    case log_source::Opened::unnamed:
+        std::fprintf(stderr, "wuketc_gen replay: %s names no log\n", PATH_ENTRY);
+        return false;
+    case log_source::Opened::too_long:
+        std::fprintf(stderr, "wuketc_gen replay: %s: path too long\n", PATH_ENTRY);
+        return false;
+    case log_source::Opened::cannot_open:
+        std::fprintf(stderr, "wuketc_gen replay: %s: cannot open: %s\n", reader.path, reason);
+        return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::uint8_t open() {
-    const char* named = std::getenv(PATH_ENTRY);
-    if (named == nullptr || *named == '\0') {
-        std::fprintf(stderr, "wuketc_gen replay: %s names no log\n", PATH_ENTRY);
-        return replay_result::NO_LOG;
-    }
-    if (std::strlen(named) >= sizeof reader.path) {
-        std::fprintf(stderr, "wuketc_gen replay: %s: path too long\n", PATH_ENTRY);
-        return replay_result::NO_LOG;
-    }
-    std::strcpy(reader.path, named);
+    if (!open_file()) return replay_result::NO_LOG;
     unsigned long wanted = 0;
     if (!chosen_run(&wanted)) return replay_result::NO_LOG;
-    reader.file = std::fopen(reader.path, "rb");
-    if (reader.file == nullptr) {
-        std::fprintf(stderr, "wuketc_gen replay: %s: cannot open: %s\n", reader.path,
-                     std::strerror(errno));
-        return replay_result::NO_LOG;
-    }
 
-    // First pass: where each run starts.
-    unsigned long runs = 0, start_line = 0;
-    long start_offset = -1;
+    // One pass: the chosen run's lines are kept; for the last, each run's
+    // until the next begins. A chosen run ends the reading at the next
+    // header.
+    unsigned long runs = 0;
+    bool in_run = false;
     for (;;) {
-        const long offset = std::ftell(reader.file);
         const Line_Kind kind = read_line();
         if (kind == Line_Kind::end_of_file) break;
         if (kind == Line_Kind::too_big) {
@@ -117,18 +148,24 @@ std::uint8_t open() {
         if ((kind == Line_Kind::line || kind == Line_Kind::cut_short) &&
             trace_format::is_header(reader.text)) {
             ++runs;
-            if (wanted == 0 || runs == wanted) {
-                start_offset = offset;
-                start_line = reader.line;
+            if (in_run && wanted != 0) break;  // the chosen run is whole
+            in_run = wanted == 0 || runs == wanted;
+            if (in_run) {
+                reader.run_text.clear();
+                reader.run_lines.clear();
             }
         }
+        if (in_run) keep(kind);
     }
+    reader.run_end = reader.line + (in_run && wanted != 0 && runs > wanted ? 0 : 1);
     // A read that failed is no end of the log (a folder opens, then fails).
     if (std::ferror(reader.file)) {
         std::fprintf(stderr, "wuketc_gen replay: %s: cannot read: %s\n", reader.path,
                      std::strerror(errno));
         return replay_result::NO_LOG;
     }
+    std::fclose(reader.file);
+    reader.file = nullptr;
     const unsigned long lines = reader.line;
     if (lines == 0) {
         report(1, "the log is empty");
@@ -138,71 +175,67 @@ std::uint8_t open() {
         report(1, "no run header: not a trace log");
         return replay_result::MALFORMED;
     }
-    if (start_offset < 0) {
+    if (reader.run_lines.empty()) {
         char detail[64];
         std::snprintf(detail, sizeof detail, "%lu runs in the log", runs);
         report(lines, "no such run", detail);
         return replay_result::EMPTY_LOG;
     }
 
-    if (std::fseek(reader.file, start_offset, SEEK_SET) != 0) {
-        report(start_line, "cannot read", std::strerror(errno));
-        return replay_result::NO_LOG;
-    }
-    reader.line = start_line - 1;
-    reader.bytes = 0;
-    if (read_line() == Line_Kind::cut_short) {
-        report(reader.line, "the log ends part-way through this line");
+    const Kept_Line& header = reader.run_lines[0];
+    if (header.kind == Line_Kind::cut_short) {
+        report(header.number, "the log ends part-way through this line");
         return replay_result::CUT_SHORT;
     }
     int version = 0;
     const char* why = nullptr;
-    if (!trace_format::parse_header(reader.text, &version, &why)) {
-        report(reader.line, why);
+    if (!trace_format::parse_header(&reader.run_text[header.at], &version, &why)) {
+        report(header.number, why);
         return replay_result::MALFORMED;
     }
     // What is replayed, in one line: the run's header, whose fields name the
     // real library, the program and the system that were on site.
-    std::fprintf(stderr, "wuketc_gen replay: %s:%lu: replaying %s\n", reader.path, reader.line,
-                 reader.text + std::strlen(trace_format::HEADER_PREFIX));
-    reader.call_line = reader.line;
+    std::fprintf(stderr, "wuketc_gen replay: %s:%lu: replaying %s\n", reader.path, header.number,
+                 &reader.run_text[header.at] + std::strlen(trace_format::HEADER_PREFIX));
+    reader.call_line = header.number;
+    reader.next_line = 1;
     return replay_result::OK;
 }
 
 std::uint8_t next(std::uint64_t number, trace_format::Call* call, std::uint8_t* data) {
     for (;;) {
-        const Line_Kind kind = read_line();
         char what[96];
-        if (kind == Line_Kind::end_of_file ||
-            (kind == Line_Kind::line && trace_format::is_header(reader.text))) {
+        if (reader.next_line >= reader.run_lines.size()) {
             std::snprintf(what, sizeof what, "call %llu is beyond the end of the recorded run",
                           static_cast<unsigned long long>(number));
-            report(kind == Line_Kind::end_of_file ? reader.line + 1 : reader.line, what);
+            report(reader.run_end, what);
             return replay_result::BEYOND_THE_END;
         }
-        if (kind == Line_Kind::cut_short) {
-            report(reader.line, "the log ends part-way through this line");
+        const Kept_Line& line = reader.run_lines[reader.next_line++];
+        if (line.kind == Line_Kind::cut_short) {
+            report(line.number, "the log ends part-way through this line");
             return replay_result::CUT_SHORT;
         }
-        if (kind == Line_Kind::too_long || kind == Line_Kind::too_big) {
-            report(reader.line, "line longer than any of the trace format");
+        if (line.kind == Line_Kind::too_long) {
+            report(line.number, "line longer than any of the trace format");
             return replay_result::MALFORMED;
         }
-        if (reader.text[0] == '#') continue;  // a note
+        const char* text = &reader.run_text[line.at];
+        if (text[0] == '#') continue;  // a note
         const char* why = nullptr;
-        if (!trace_format::parse_call(reader.text, reader.length, call, data, &why)) {
-            report(reader.line, "not a call line of the trace format", why);
+        if (!trace_format::parse_call(text, line.length, call, data, &why)) {
+            report(line.number, "not a call line of the trace format", why);
             return replay_result::MALFORMED;
         }
         if (call->sequence != reader.calls + 1) {
             std::snprintf(what, sizeof what, "seq=%llu where call %llu was due",
                           static_cast<unsigned long long>(call->sequence),
                           static_cast<unsigned long long>(reader.calls + 1));
-            report(reader.line, "calls out of sequence", what);
+            report(line.number, "calls out of sequence", what);
             return replay_result::MALFORMED;
         }
         ++reader.calls;
-        reader.call_line = reader.line;
+        reader.call_line = line.number;
         return replay_result::OK;
     }
 }

@@ -3,6 +3,7 @@
 // the log's file name and line number for every log it cannot replay, and
 // never a record filled from a bad line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -123,16 +124,8 @@ void PrintTo(const Bad_Log& c, std::ostream* os) { *os << c.name; }
 
 class Replay_Log : public ::testing::TestWithParam<Bad_Log> {};
 
-TEST_P(Replay_Log, ResultsRecordsAndTheLine) {
-    const Bad_Log& c = GetParam();
-    Temp_Dir dir;
-    if (std::string(c.log) == "trace.log") spit(dir.file("trace.log"), c.text);
-    std::vector<std::string> env = c.environment;
-    const std::string log = c.log[0] == '/' || c.log[0] == '\0' ? c.log : dir.file(c.log);
-    env.push_back("WUKETC_REPLAY=" + log);
-    std::vector<std::string> command = {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY};
-    command.insert(command.end(), c.steps.begin(), c.steps.end());
-    const Program_Run run = run_in(dir, dir.path(), command, env);
+// The driver's lines and standard error against the row.
+void expect_replayed(const Bad_Log& c, const Temp_Dir& dir, const Program_Run& run) {
     ASSERT_EQ(run.exit_status, 0) << run.err;
 
     const std::vector<std::string> lines = lines_of(run.out);
@@ -175,7 +168,88 @@ TEST_P(Replay_Log, ResultsRecordsAndTheLine) {
     EXPECT_EQ(err[0].rfind(line, 0), 0u) << err[0] << "\nwanted: " << line;
 }
 
+std::vector<std::string> driver_command(const Bad_Log& c) {
+    std::vector<std::string> command = {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY};
+    command.insert(command.end(), c.steps.begin(), c.steps.end());
+    return command;
+}
+
+TEST_P(Replay_Log, ResultsRecordsAndTheLine) {
+    const Bad_Log& c = GetParam();
+    Temp_Dir dir;
+    if (std::string(c.log) == "trace.log") spit(dir.file("trace.log"), c.text);
+    std::vector<std::string> env = c.environment;
+    const std::string log = c.log[0] == '/' || c.log[0] == '\0' ? c.log : dir.file(c.log);
+    env.push_back("WUKETC_REPLAY=" + log);
+    const Program_Run run = run_in(dir, dir.path(), driver_command(c), env);
+    expect_replayed(c, dir, run);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Replay_Log, ::testing::ValuesIn(CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A log that is no file: read in one pass from a pipe, a process
+// substitution, and a FIFO that nobody writes refused at once.
+enum class Source { pipe, process_substitution, fifo_without_writer };
+
+struct Source_Case {
+    const char* name;
+    Source source;
+    Bad_Log replay;  // the log's text and what the replay gives
+};
+
+const Source_Case SOURCES[] = {
+    {"pipe", Source::pipe, {"", "", RUN, {}, CALLS, {"0", "0", "1"}, RECORDED, ""}},
+    {"pipe_last_run_by_default", Source::pipe,
+     {"", "", RUN + replace(RUN, "result=1", "result=0"), {}, CALLS, {"0", "0", "0"}, RECORDED, ""}},
+    {"pipe_first_run_chosen", Source::pipe,
+     {"", "", RUN + replace(RUN, "result=1", "result=0"), {"WUKETC_REPLAY_RUN=1"}, CALLS,
+      {"0", "0", "1"}, RECORDED, ""}},
+    {"pipe_no_such_run", Source::pipe,
+     {"", "", RUN + RUN, {"WUKETC_REPLAY_RUN=3"}, CALLS, all(EMPTY), UNTOUCHED,
+      "/dev/stdin:8: no such run: 2 runs in the log"}},
+    {"pipe_cut_short", Source::pipe,
+     {"", "", RUN.substr(0, RUN.size() - 10), {}, CALLS, {"0", "0", CUT}, UNTOUCHED,
+      "/dev/stdin:4: the log ends part-way through this line"}},
+    {"process_substitution", Source::process_substitution,
+     {"", "", RUN, {}, CALLS, {"0", "0", "1"}, RECORDED, ""}},
+    {"fifo_without_writer", Source::fifo_without_writer,
+     {"", "", RUN, {}, CALLS, all(EMPTY), UNTOUCHED, "@fifo:1: the log is empty"}},
+};
+
+void PrintTo(const Source_Case& c, std::ostream* os) { *os << c.name; }
+
+class Replay_Source : public ::testing::TestWithParam<Source_Case> {};
+
+TEST_P(Replay_Source, ReadInOnePass) {
+    const Source_Case& c = GetParam();
+    Temp_Dir dir;
+    spit(dir.file("trace.log"), c.replay.text);
+    const std::string fifo = dir.file("fifo");
+    std::vector<std::string> env = c.replay.environment;
+    std::vector<std::string> shell;
+    switch (c.source) {
+    case Source::pipe:
+        env.push_back("WUKETC_REPLAY=/dev/stdin");
+        shell = {"/bin/sh", "-c", "cat \"$0\" | \"$@\""};
+        break;
+    case Source::process_substitution:
+        shell = {"/bin/bash", "-c", "WUKETC_REPLAY=<(cat \"$0\") \"$@\""};
+        break;
+    case Source::fifo_without_writer:
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        env.push_back("WUKETC_REPLAY=" + fifo);
+        shell = {"/bin/sh", "-c", "exec \"$@\"", "sh"};
+        break;
+    }
+    if (shell.size() == 3) shell.push_back(dir.file("trace.log"));
+    const std::vector<std::string> driver = driver_command(c.replay);
+    shell.insert(shell.end(), driver.begin(), driver.end());
+    const Program_Run run = run_in(dir, dir.path(), shell, env);
+    expect_replayed(c.replay, dir, run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, Replay_Source, ::testing::ValuesIn(SOURCES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // With WUKETC_REPLAY_PACE=1 each call takes its recorded duration.

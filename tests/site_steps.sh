@@ -151,6 +151,20 @@ run_block Tracing_a_run.2
 cmp -s "$site/wuketc_gen.dll" "$work/usb/wuketc_gen.dll" && [[ ! -e $site/wuketc_gen_real.dll ]] ||
   fail "the vendor's library is not back in its place"
 
+echo "site steps, $top: the log in Wireshark"
+run_block Reading_the_log_in_Wireshark.1
+plugin=$(echo "$drive_c"/users/*/AppData/Roaming/Wireshark/plugins/wuketc.lua)
+if [[ ! -f $plugin ]]; then
+  fail "the plugin is not in Wireshark's plugins folder: $(cat "$work/console.Reading_the_log_in_Wireshark.1.txt")"
+elif command -v tshark >/dev/null; then
+  # tshark reads the log with the plugin as copied, one packet per call:
+  # the header's run and nine steps of two calls each, after etc_Init.
+  calls=$(HOME=$work XDG_CONFIG_HOME=$work tshark -X "lua_script:$plugin" -r "$work/site.log" \
+            -T fields -e wuketc.seq 2>&1 | grep -c '^[0-9][0-9]*$' || true)
+  [[ $calls -eq 19 ]] || fail "tshark reads $calls calls from the log with the zip's plugin, not 19"
+fi
+rm -rf "$drive_c"/users/*/AppData/Roaming/Wireshark
+
 echo "site steps, $top: replaying at a desk"
 unpack
 cp "$work/site.log" "$work/run.txt" "$site/"

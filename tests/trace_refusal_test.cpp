@@ -2,13 +2,17 @@
 // open or write: its own result (or none at all), one line on standard
 // error, and what the log keeps of it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "trace_result.h"
 #include "controller_link.h"
+#include "trace_format.h"
+#include "trace_result.h"
 #include "trace_run.h"
+#include "vendor_fill.h"
 
 namespace {
 
@@ -47,6 +51,8 @@ TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
         {"not_a_library", true, dir.file("not-a-library.so"), "cannot be loaded: "},
         {"the_tracing_library_itself", true, WUK_TRACE_LIBRARY, "is the tracing library itself"},
         {"lacks_etc_read", true, WUK_PARTIAL_LIBRARY, "lacks etc_Read"},
+        // Shown with '?' for the line break, so that every line stays one.
+        {"a_line_break_in_the_path", true, dir.file("real\nlib.so"), "a control character in the path"},
         {"nothing_beside_it", false, folder_of(WUK_TRACE_LIBRARY) + "/libwuketc_gen_real.so",
          "cannot be loaded: "},
     };
@@ -60,7 +66,10 @@ TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
         // leaves the record as it was.
         EXPECT_EQ(run.out, "etc_Init " + refused + "\netc_Write " + refused + "\n" + untouched_read(250))
             << row.name;
-        const std::string line = "wuketc_gen trace: cannot use real library \"" + row.real + "\": ";
+        std::string shown = row.real;
+        for (char& c : shown)
+            if (c == '\n') c = '?';
+        const std::string line = "wuketc_gen trace: cannot use real library \"" + shown + "\": ";
         const std::vector<std::string> err = lines_of(run.err);
         ASSERT_EQ(err.size(), 1u) << row.name << ": " << run.err;
         EXPECT_EQ(err[0].rfind(line + row.reason, 0), 0u) << row.name << ": " << err[0];
@@ -68,8 +77,8 @@ TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
         const std::vector<std::string> logged = lines_of(slurp(log));
         ASSERT_EQ(logged.size(), 5u) << row.name;
         EXPECT_EQ(logged[0].rfind("# wuketc_trace version=1 ", 0), 0u) << logged[0];
-        EXPECT_NE(logged[0].find(" real=" + row.real), std::string::npos) << logged[0];
-        EXPECT_EQ(logged[1].rfind("# refused real=\"" + row.real + "\": " + row.reason, 0), 0u)
+        EXPECT_NE(logged[0].find(" real=" + shown), std::string::npos) << logged[0];
+        EXPECT_EQ(logged[1].rfind("# refused real=\"" + shown + "\": " + row.reason, 0), 0u)
             << row.name << ": " << logged[1];
         for (int i = 2; i < 5; ++i)
             EXPECT_NE(logged[i].find(" result=" + refused + " "), std::string::npos) << logged[i];
@@ -101,11 +110,23 @@ TEST(Trace_Refusal, ACopyOfTheTracingLibraryAsTheRealOneIsRefused) {
     EXPECT_NE(run.err.find("is the tracing library itself"), std::string::npos) << run.err;
 }
 
-// A log that cannot be opened or written changes no call.
+// A log that cannot be opened, is no regular file, or cannot be written
+// changes no call. The calls fill more than a pipe holds, so that a FIFO
+// taken as the log would stall them.
 TEST(Trace_Log, ALogThatCannotBeUsedChangesNoCall) {
     Temp_Dir dir;
-    const Program_Run direct = driven(dir, WUK_VENDOR_LIBRARY, {});
+    std::vector<std::string> steps = {"init"};
+    for (int i = 0; i < 8; ++i) steps.push_back("write:2457:full");
+    steps.push_back("read");
+    const auto run_on = [&](const std::string& library, const std::vector<std::string>& env) {
+        std::vector<std::string> command = {WUK_LINK_DRIVER, library};
+        command.insert(command.end(), steps.begin(), steps.end());
+        return run_in(dir, dir.path(), command, env);
+    };
+    const Program_Run direct = run_on(WUK_VENDOR_LIBRARY, {});
     ASSERT_EQ(direct.exit_status, 0);
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("folder"));
     struct Row {
         const char* name;
         std::string log;
@@ -114,19 +135,67 @@ TEST(Trace_Log, ALogThatCannotBeUsedChangesNoCall) {
     const Row rows[] = {
         {"cannot_open", dir.file("no-such-folder/trace.log"),
          "wuketc_gen trace: tracing is off: cannot open log \"%\": "},
-        {"cannot_write", "/dev/full", "wuketc_gen trace: tracing is off: cannot write log \"%\": "},
+        {"a_folder", dir.file("folder"), "wuketc_gen trace: tracing is off: cannot open log \"%\": "},
+        {"a_character_device", "/dev/full",
+         "wuketc_gen trace: tracing is off: cannot open log \"%\": not a regular file"},
+        {"a_fifo_nobody_reads", dir.file("fifo"),
+         "wuketc_gen trace: tracing is off: cannot open log \"%\": not a regular file"},
     };
     for (const Row& row : rows) {
-        const Program_Run run = driven(dir, WUK_TRACE_LIBRARY,
-                               {"WUKETC_TRACE_LOG=" + row.log, "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)});
+        const Program_Run run = run_on(WUK_TRACE_LIBRARY, {"WUKETC_TRACE_LOG=" + row.log,
+                                                           "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)});
         EXPECT_EQ(run.exit_status, 0) << row.name;
         EXPECT_EQ(run.out, direct.out) << row.name;
         std::string line = row.line;
         line.replace(line.find('%'), 1, row.log);
         const std::vector<std::string> err = lines_of(run.err);
         ASSERT_EQ(err.size(), 1u) << row.name << ": " << run.err;
-        EXPECT_EQ(err[0].rfind(line, 0), 0u) << err[0];
+        EXPECT_EQ(err[0].rfind(line, 0), 0u) << row.name << ": " << err[0];
     }
+}
+
+// Four runs tracing into one log at once, each write a whole data area
+// (a line of some 14 kB): every line of the log is whole, and each run's
+// calls are all there.
+TEST(Trace_Log, ConcurrentRunsInterleaveWholeLines) {
+    Temp_Dir dir;
+    constexpr int RUNS = 4;
+    constexpr std::uint64_t WRITES = 60;
+    const std::string log = dir.file("trace.log");
+    std::vector<std::string> command = {"/bin/sh", "-c",
+                                        "for run in 1 2 3 4; do \"$@\" >/dev/null & done; wait", "sh",
+                                        WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, "init"};
+    for (std::uint64_t i = 0; i < WRITES; ++i) command.push_back("write:2457:full");
+    const Program_Run run = run_in(dir, dir.path(), command,
+                                   {"WUKETC_TRACE_LOG=" + log, "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    std::vector<std::uint8_t> full(MESSAGE_DATA_SIZE);
+    vendor_fill::fill(vendor_fill::Kind::full, full.data());
+    int headers = 0, torn = 0;
+    std::vector<int> runs_with_seq(WRITES + 2, 0);
+    for (const std::string& line : lines_of(slurp(log))) {
+        if (trace_format::is_header(line.c_str())) {
+            ++headers;
+            continue;
+        }
+        trace_format::Call call;
+        std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
+        const char* why = nullptr;
+        const bool whole = trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why) &&
+                           call.sequence <= WRITES + 1 &&
+                           (call.function == trace_format::Function::etc_Init || data == full);
+        if (!whole) {
+            if (++torn <= 3) ADD_FAILURE() << "a torn line: " << line.substr(0, 120);
+            continue;
+        }
+        ++runs_with_seq[call.sequence];
+    }
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(headers, RUNS);
+    for (std::uint64_t seq = 1; seq <= WRITES + 1; ++seq)
+        EXPECT_EQ(runs_with_seq[seq], RUNS) << "seq=" << seq;
 }
 
 // Without an entry the log is wuketc_trace.log in the working directory,

@@ -190,6 +190,37 @@ TEST(Vendor_Results, TracedAndReplayedTheProgramPrintsTheSameLines) {
     EXPECT_EQ(traced.err, "");
 }
 
+// A vendor's library that calls its own etc_Read from its etc_Init and
+// scribbles on the data it is given: the log holds the program's calls
+// alone, each write as the program passed it, so the replay runs through
+// with no difference beyond the fields that vary from run to run.
+TEST(Vendor_Habits, TheLogHoldsTheProgramsCallsAsTheProgramMadeThem) {
+    if (under_commands()) GTEST_SKIP() << "the round trip alone runs under the commands";
+    Temp_Dir dir;
+    const std::string log = dir.file("trace.log");
+    const Program_Run direct =
+        run_in(dir, dir.path(), {WUK_PATH}, {"LD_LIBRARY_PATH=" + folder_of(WUK_MEDDLING_LIBRARY)});
+    const Program_Run traced = traced_run(dir, log, WUK_MEDDLING_LIBRARY);
+    const Program_Run replayed =
+        replayed_run(dir, log, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"});
+
+    ASSERT_EQ(direct.exit_status, 0) << direct.out;
+    EXPECT_EQ(traced.exit_status, 0);
+    EXPECT_EQ(traced.err, "");
+    EXPECT_EQ(comparable(traced.out), comparable(direct.out));
+    std::vector<std::string> functions;
+    for (const std::string& line : lines_of(slurp(log))) {
+        const std::size_t at = line.find(" fn=");
+        if (at != std::string::npos) functions.push_back(line.substr(at + 4, line.find(' ', at + 4) - at - 4));
+    }
+    std::vector<std::string> made = {"etc_Init"};
+    for (int step = 0; step < 9; ++step) made.insert(made.end(), {"etc_Write", "etc_Read"});
+    EXPECT_EQ(functions, made);
+    EXPECT_EQ(replayed.exit_status, 0);
+    EXPECT_EQ(replayed.err, "");
+    EXPECT_EQ(comparable(replayed.out), comparable(direct.out));
+}
+
 // --- lossless: the log holds exactly what crossed the boundary ------------
 
 struct Crossing {

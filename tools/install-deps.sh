@@ -3,17 +3,20 @@
 # it is missing. Extra sets by name:
 #   windows  the 32-bit Windows cross tools, Wine, and llvm-readobj for the
 #            PE checks
-#   bench    what bench/run measures with: hyperfine for whole runs, and
-#            python3 for the script that lays out the table
+#   bench    what bench/run measures with: hyperfine for whole runs, strace
+#            for the counts of system calls, and python3 for the script that
+#            lays out the table
 set -euo pipefail
 
 # iproute2 and util-linux: the private networks of tools/own-network.sh;
-# libssl-dev: libcrypto's SHA-256, which the tracing library links on Linux.
-want=(cmake g++ make libgtest-dev clang libclang-rt-14-dev valgrind time iproute2 util-linux libssl-dev)
+# libssl-dev: libcrypto's SHA-256, which the tracing library links on Linux;
+# tshark (with dumpcap): the tests of the Wireshark plugin.
+want=(cmake g++ make libgtest-dev clang libclang-rt-14-dev valgrind time iproute2 util-linux libssl-dev
+      tshark)
 for set in "$@"; do
   case $set in
   windows) want+=(g++-mingw-w64-i686 wine wine32 llvm) ;;
-  bench) want+=(hyperfine python3) ;;
+  bench) want+=(hyperfine strace python3) ;;
   *) echo "$0: unknown set $set (windows, bench)" >&2; exit 1 ;;
   esac
 done

@@ -85,7 +85,7 @@ echo "== stdcall build of wuk.exe and the three libraries (build-win-stdcall)"
 cmake -S "$root" -B "$stdcall_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DWUK_WERROR=ON -DWUKETC_CALLING_CONVENTION=stdcall >/dev/null
 cmake --build "$stdcall_build" -j"$jobs" --target wuk wuketc_gen_trace wuketc_gen_replay \
-  package_texts
+  package_texts wuketc_lua
 ctest --test-dir "$stdcall_build" --output-on-failure -R '^(Binaries|Package)\.'
 
 echo "== end-to-end under Wine: wuk.exe (stdcall) against wuk-sim"

@@ -55,9 +55,9 @@ bool load(const char* path, const void* self, Functions* functions, char* reason
     void* init = dlsym(library, REAL_INIT_NAME);
     void* write = dlsym(library, REAL_WRITE_NAME);
     void* read = dlsym(library, REAL_READ_NAME);
-    const char* missing = init == nullptr ? "lacks etc_Init"
-                          : write == nullptr ? "lacks etc_Write"
-                          : read == nullptr ? "lacks etc_Read"
+    const char* missing = init == nullptr ? "lacks " REAL_INIT_NAME
+                          : write == nullptr ? "lacks " REAL_WRITE_NAME
+                          : read == nullptr ? "lacks " REAL_READ_NAME
                                             : nullptr;
     if (missing == nullptr && same_module(init, self)) missing = "is the tracing library itself";
     if (missing != nullptr) {

@@ -82,9 +82,9 @@ bool load(const char* path, const void* self, Functions* functions, char* reason
     const FARPROC init = GetProcAddress(library, REAL_INIT_NAME);
     const FARPROC write = GetProcAddress(library, REAL_WRITE_NAME);
     const FARPROC read = GetProcAddress(library, REAL_READ_NAME);
-    const char* missing = init == nullptr ? "lacks etc_Init"
-                          : write == nullptr ? "lacks etc_Write"
-                          : read == nullptr ? "lacks etc_Read"
+    const char* missing = init == nullptr ? "lacks " REAL_INIT_NAME
+                          : write == nullptr ? "lacks " REAL_WRITE_NAME
+                          : read == nullptr ? "lacks " REAL_READ_NAME
                                             : nullptr;
     if (library == module_of(self)) missing = "is the tracing library itself";
     if (missing != nullptr) {

@@ -1,7 +1,9 @@
-// The tracing library's log file: appended to, each line flushed as it is
-// written, so that a crash or a kill keeps every line before it. A log that
-// cannot be opened or written turns tracing off with one line on standard
-// error; the calls go on unchanged.
+// The tracing library's log file: appended to, each line written whole with
+// one system call as its call returns, so that a crash or a kill keeps every
+// line before it and runs tracing into one log at once interleave whole
+// lines. A log that cannot be opened, is no regular file, or cannot be
+// written turns tracing off with one line on standard error; the calls go
+// on unchanged.
 #ifndef WUK_TRACE_LOG_H
 #define WUK_TRACE_LOG_H
 
@@ -15,7 +17,7 @@ constexpr char DEFAULT_PATH[] = "wuketc_trace.log";  // in the working directory
 // Opens the log named by WUKETC_TRACE_LOG, or the default.
 void open();
 
-// Writes one whole line and flushes it; nothing once tracing is off.
+// Writes one whole line; nothing once tracing is off.
 void write_line(const char* line, std::size_t length);
 
 }  // namespace trace_log

@@ -5,6 +5,11 @@
 // Nothing happens at load time: the state below is zero-initialised data,
 // and the real library is looked for, loaded and checked at the first call.
 // Each call formats its line into one static buffer: no allocation per call.
+//
+// Only the program's calls are logged. A call that arrives while one of the
+// program's is in progress is the real library's own: on Linux its calls to
+// its own exported functions bind to these, the first of the names the
+// process loaded. It goes straight to the real function, unlogged.
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +27,7 @@ enum class State { not_started, forwarding, refused };
 
 struct Tracer {
     State state;
+    bool in_call;  // a program call is in progress
     real_library::Functions real;
     std::uint64_t calls;
     double first_call;  // monotonic seconds
@@ -29,6 +35,9 @@ struct Tracer {
     char reason[real_library::REASON_SIZE];
     char identity[identity::TEXT_SIZE];
     char line[trace_format::MAX_LINE + 1];
+    // A write's data as the program passed it, taken before the real
+    // library sees it: a vendor's library may write on it, const or not.
+    std::uint8_t written[MESSAGE_DATA_SIZE];
 };
 
 Tracer tracer;
@@ -47,6 +56,34 @@ Call_Start now() { return {os_clock::utc_microseconds(), os_clock::monotonic_sec
 // its own self.
 const void* self() { return &tracer; }
 
+// Marks a program call in progress for its whole length.
+class Program_Call {
+public:
+    Program_Call() { tracer.in_call = true; }
+    ~Program_Call() { tracer.in_call = false; }
+    Program_Call(const Program_Call&) = delete;
+    Program_Call& operator=(const Program_Call&) = delete;
+};
+
+// The real library's own call: its function, or before it is loaded (a
+// call from its start-up code), the tracing library's refusal.
+template <typename Function, typename... Args>
+std::uint8_t own_call(Function function, Args... args) {
+    return tracer.state == State::forwarding ? function(args...) : trace_result::REAL_LIBRARY_REFUSED;
+}
+
+// The real library's path for the log and the messages: a line break in it
+// would split the line that names it.
+bool one_line(char* path) {
+    bool clean = true;
+    for (char* c = path; *c != '\0'; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) {
+            *c = '?';
+            clean = false;
+        }
+    return clean;
+}
+
 void refuse() {
     tracer.state = State::refused;
     std::fprintf(stderr, "wuketc_gen trace: cannot use real library \"%s\": %s\n",
@@ -58,9 +95,14 @@ void refuse() {
 
 void start(const Call_Start& first) {
     tracer.first_call = first.monotonic;
-    const bool chosen = real_library::choose_path(self(), tracer.real_path, sizeof tracer.real_path,
-                                                  tracer.reason, sizeof tracer.reason);
-    if (!chosen) tracer.real_path[0] = '\0';
+    bool chosen = real_library::choose_path(self(), tracer.real_path, sizeof tracer.real_path,
+                                            tracer.reason, sizeof tracer.reason);
+    if (!chosen) {
+        tracer.real_path[0] = '\0';
+    } else if (!one_line(tracer.real_path)) {
+        std::snprintf(tracer.reason, sizeof tracer.reason, "a control character in the path");
+        chosen = false;
+    }
 
     trace_log::open();
     char start_utc[trace_format::UTC_TEXT_SIZE];
@@ -112,34 +154,43 @@ extern "C" {
 
 WUKETC_API std::uint8_t WUKETC_CALL etc_Init(const std::uint8_t* address, int port1, int port2,
                                              int port3, int port4, int final_byte) {
+    if (tracer.in_call)
+        return own_call(tracer.real.init, address, port1, port2, port3, port4, final_byte);
+    const Program_Call in_progress;
     const Call_Start started = now();
-    const std::uint8_t result =
-        forwarding(started) ? tracer.real.init(address, port1, port2, port3, port4, final_byte)
-                            : trace_result::REAL_LIBRARY_REFUSED;
+    // The arguments as the program passed them.
     trace_format::Call call;
     call.function = trace_format::Function::etc_Init;
-    call.result = result;
     call.address_given = address != nullptr;
     if (address != nullptr) std::memcpy(call.address, address, sizeof call.address);
     const int ports[4] = {port1, port2, port3, port4};
     std::memcpy(call.ports, ports, sizeof call.ports);
     call.final_byte = final_byte;
+    call.result = forwarding(started)
+                      ? tracer.real.init(address, port1, port2, port3, port4, final_byte)
+                      : trace_result::REAL_LIBRARY_REFUSED;
     log_call(call, started, nullptr);
-    return result;
+    return call.result;
 }
 
 WUKETC_API std::uint8_t WUKETC_CALL etc_Write(const std::uint16_t* message_id,
                                               const std::uint8_t* data) {
+    if (tracer.in_call) return own_call(tracer.real.write, message_id, data);
+    const Program_Call in_progress;
     const Call_Start started = now();
-    // Logged as the program passed it: the real library takes only const data.
-    const std::uint8_t result = forwarding(started) ? tracer.real.write(message_id, data)
-                                                    : trace_result::REAL_LIBRARY_REFUSED;
-    trace_format::Call call = record_call(trace_format::Function::etc_Write, message_id, data, result);
-    log_call(call, started, data);
-    return result;
+    // The request as the program passed it, taken before the real library
+    // sees it.
+    trace_format::Call call = record_call(trace_format::Function::etc_Write, message_id, data, 0);
+    if (data != nullptr) std::memcpy(tracer.written, data, sizeof tracer.written);
+    call.result = forwarding(started) ? tracer.real.write(message_id, data)
+                                      : trace_result::REAL_LIBRARY_REFUSED;
+    log_call(call, started, tracer.written);
+    return call.result;
 }
 
 WUKETC_API std::uint8_t WUKETC_CALL etc_Read(std::uint16_t* message_id, std::uint8_t* data) {
+    if (tracer.in_call) return own_call(tracer.real.read, message_id, data);
+    const Program_Call in_progress;
     const Call_Start started = now();
     const std::uint8_t result = forwarding(started) ? tracer.real.read(message_id, data)
                                                     : trace_result::REAL_LIBRARY_REFUSED;

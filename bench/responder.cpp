@@ -1,0 +1,118 @@
+// The least a unit can do, as the floor of the simulator's round trip: it
+// takes the library's four connections in their order, reads each request
+// frame with the one frame reader and answers it on the record connection
+// with one fixed frame, the simulator's version answer. It logs nothing,
+// keeps no state and waits in blocking calls only. When the client leaves it
+// takes the next one; a signal ends it.
+//   responder [PORT1 PORT2 PORT3 PORT4]    (default 0 0 0 0: any free ports)
+// Its first line names the ports bound, in the form of the simulator's
+// ready line, so tools/sim.sh starts it as it starts the simulator.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame.h"
+#include "frame_reader.h"
+#include "messages.h"
+#include "ports.h"
+#include "results.h"
+#include "sim_constants.h"
+
+namespace {
+
+constexpr char READY_PREFIX[] = "responder: listening on 127.0.0.1 ports ";
+constexpr int FIRST_PORT_ARGUMENT = 1;
+constexpr std::size_t ANSWER_SIZE = frame::HEADER_SIZE + version_response::EXTENT;
+constexpr int NO_SOCKET = -1;
+
+int fail(const char* what) {
+    std::fprintf(stderr, "responder: %s: %s\n", what, std::strerror(errno));
+    return EXIT_FAILURE;
+}
+
+int listen_on_loopback(std::uint16_t port, std::uint16_t* bound) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    const int one = 1;
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (s < 0 || setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+        bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(s, SOMAXCONN) != 0 || getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (s >= 0) close(s);
+        return NO_SOCKET;
+    }
+    *bound = ntohs(address.sin_port);
+    return s;
+}
+
+io::Status receive(void* context, std::uint8_t* bytes, std::size_t size, std::size_t* received) {
+    const ssize_t n = recv(*static_cast<const int*>(context), bytes, size, 0);
+    if (n <= 0) return n == 0 ? io::Status::closed : io::Status::failed;
+    *received = static_cast<std::size_t>(n);
+    return io::Status::ok;
+}
+
+// Answers every request until the client closes a connection or sends
+// something that is no frame.
+void serve(const int (&connections)[ports::COUNT], const std::uint8_t (&answer)[ANSWER_SIZE]) {
+    int request_connection = connections[ports::REQUEST];
+    const Byte_Source source{receive, &request_connection};
+    static Message_Record request;
+    std::size_t length = 0;
+    while (read_frame(source, &request.message_id, request.data, &length) == result::OK &&
+           send(connections[ports::RECORD], answer, sizeof answer, MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(sizeof answer)) {
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 1 && argc != FIRST_PORT_ARGUMENT + ports::COUNT) {
+        std::fprintf(stderr, "usage: %s [PORT1 PORT2 PORT3 PORT4]\n", argv[0]);
+        return EXIT_FAILURE;
+    }
+    // A shell starts a background job with SIGINT ignored; the responder ends
+    // on it as the simulator does.
+    std::signal(SIGINT, SIG_DFL);
+    int listeners[ports::COUNT];
+    std::uint16_t bound[ports::COUNT];
+    for (int role = 0; role < ports::COUNT; ++role) {
+        const int port = argc == 1 ? 0 : std::atoi(argv[FIRST_PORT_ARGUMENT + role]);
+        listeners[role] = listen_on_loopback(static_cast<std::uint16_t>(port), &bound[role]);
+        if (listeners[role] < 0) return fail("cannot listen on loopback");
+    }
+    std::printf("%s%u %u %u %u\n", READY_PREFIX, bound[0], bound[1], bound[2], bound[3]);
+    std::fflush(stdout);
+
+    std::uint8_t answer[ANSWER_SIZE];
+    std::uint8_t data[version_response::EXTENT];
+    std::memcpy(data + version_response::D_SERIAL, sim::SERIAL_NUMBER, version_response::SERIAL_SIZE);
+    std::memcpy(data + version_response::D_VERSION, sim::SOFTWARE_VERSION, version_response::VERSION_SIZE);
+    frame::encode(answer, msg::VERSION, data, sizeof data);
+
+    for (;;) {
+        int connections[ports::COUNT];
+        const int one = 1;
+        for (int role = 0; role < ports::COUNT; ++role) {
+            connections[role] = accept4(listeners[role], nullptr, nullptr, SOCK_CLOEXEC);
+            if (connections[role] < 0 ||
+                setsockopt(connections[role], IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
+                return fail("cannot accept a connection");
+        }
+        serve(connections, answer);
+        for (const int c : connections) close(c);
+    }
+}

@@ -1,0 +1,62 @@
+#include "tshark.h"
+
+#include <filesystem>
+
+#include "process.h"
+
+namespace {
+
+const char FAULTY[] = "_ws.lua.error || _ws.malformed";
+
+std::vector<std::string> split(const std::string& line, char separator) {
+    std::vector<std::string> parts(1);
+    for (char c : line) {
+        if (c == separator)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+}  // namespace
+
+Program_Run run_tshark(const Temp_Dir& dir, const std::vector<std::string>& arguments) {
+    const std::string home = dir.file("tshark-home");
+    std::filesystem::create_directories(home);
+    std::vector<std::string> command = {WUK_TSHARK, "-X", std::string("lua_script:") + WUKETC_LUA};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run_in(dir, dir.path(), command, {"HOME=" + home, "XDG_CONFIG_HOME=" + home});
+}
+
+namespace {
+
+void note_lua(const Program_Run& run, std::vector<std::string>* complaints) {
+    for (const std::string& line : lines_of(run.err))
+        if (line.find("Lua") != std::string::npos || line.find("lua") != std::string::npos)
+            complaints->push_back(line);
+}
+
+}  // namespace
+
+Tshark_Fields tshark_fields(const Temp_Dir& dir, const std::string& file,
+                            const std::vector<std::string>& fields,
+                            const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"-r", file, "-T", "fields", "-E", "separator=/t", "-E",
+                                       "occurrence=a", "-E", "aggregator=,"});
+    for (const std::string& field : fields) arguments.insert(arguments.end(), {"-e", field});
+    const Program_Run run = run_tshark(dir, arguments);
+
+    Tshark_Fields result{run.exit_status, {}, {}, {}};
+    for (const std::string& line : lines_of(run.out)) result.rows.push_back(split(line, '\t'));
+    note_lua(run, &result.lua_complaints);
+
+    std::vector<std::string> faulty = options;
+    faulty.insert(faulty.end(), {"-r", file, "-Y", FAULTY, "-T", "fields", "-e", "frame.number"});
+    const Program_Run check = run_tshark(dir, faulty);
+    note_lua(check, &result.lua_complaints);
+    if (check.exit_status != 0) result.lua_complaints.push_back("the check for faulty packets failed");
+    result.faulty_packets = lines_of(check.out);
+    return result;
+}

@@ -1,0 +1,385 @@
+// The Wireshark plugin on logs written here by hand: every field of every
+// message in both directions with its value, the Info line, a damaged log,
+// and the same packets whatever the line ends, compression or reading pass.
+// tshark runs as a user runs it, with the generated wuketc.lua.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "fields.h"
+#include "trace_format.h"
+#include "trace_run.h"
+#include "tshark.h"
+
+namespace {
+
+constexpr char HEADER[] =
+    "# wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z real=/opt/wuk/libwuketc_gen_real.so";
+constexpr char INIT[] =
+    "time=2026-12-22T09:45:51.200000Z t=0.000000 seq=1 fn=etc_Init result=0 dur=0.000812 "
+    "address=127.0.0.1 ports=4993,4994,4997,4998 final=0";
+
+// A call line with its time `tenths` tenths of a second after the init.
+std::string call_line(int seq, const char* fn, int result, const std::string& id, const std::string& data) {
+    char time[64];
+    std::snprintf(time, sizeof time, "time=2026-12-22T09:45:5%d.%06dZ t=%d.%06d", 1 + seq / 10,
+                  seq % 10 * 100000, seq / 10, seq % 10 * 100000);
+    return std::string(time) + " seq=" + std::to_string(seq) + " fn=" + fn +
+           " result=" + std::to_string(result) + " dur=0.000040 id=" + id + " name=\"" +
+           catalogue::name(static_cast<std::uint16_t>(std::stoi(id))) + "\" len=7052 data=" + data;
+}
+
+std::string zeros(std::size_t bytes) { return std::string(2 * bytes, '0'); }
+
+struct Field_Case {
+    const char* name;
+    const char* fn;
+    int result;
+    const char* id;
+    std::string data;  // as logged: hex, trailing zero bytes left out
+    // Message fields below "wuketc." with their values as tshark prints
+    // them; every other message field must be absent.
+    std::map<std::string, std::string> fields;
+    const char* info;
+};
+
+// Expected values by hand, byte by byte; an absent trailing byte is zero.
+const std::vector<Field_Case> FIELD_CASES = {
+    // Requests.
+    {"power_mode", "etc_Write", 0, "1405", "0102",  // D0 1, D1 mode on
+     {{"trx.d0", "1"}, {"trx.power_mode", "2"}},
+     "etc_Write 1405 TRX power mode (power mode on)"},
+    {"carrier_frequency", "etc_Write", 0, "1406", "01000009",  // D0 1, D3 channel 9
+     {{"trx.d0", "1"}, {"trx.frequency", "9"}},
+     "etc_Write 1406 TRX carrier frequency (frequency channel 9)"},
+    {"uplink", "etc_Write", 0, "1407", "0103",  // D0 1, D1 sub-carrier 1 | 2
+     {{"trx.d0", "1"}, {"trx.uplink", "3"}}, nullptr},
+    {"link_mode", "etc_Write", 0, "2450", "0003",  // D1 single
+     {{"link.mode", "3"}}, "etc_Write 2450 DSRC link mode (link mode single)"},
+    {"dsrc_configuration", "etc_Write", 0, "2455",
+     "0000"          // D0, D1 0
+     "01"            // D2 manual BST
+     "00"            // D3 0
+     "14"            // D4 20
+     "00"            // D5 not set
+     "8200" "0201"   // D6 130, D8 258
+     "0300" "0400"   // D10 3, D12 4
+     "05060708",     // D14..D17 retry counts; D18 0 trimmed
+     {{"dsrc.d1", "0"}, {"dsrc.manual_bst", "1"}, {"dsrc.d3", "0"}, {"dsrc.d4", "20"},
+      {"dsrc.retry_cycle1", "130"}, {"dsrc.retry_cycle2", "258"}, {"dsrc.retry_cycle3", "3"},
+      {"dsrc.retry_cycle4", "4"}, {"dsrc.retry_nr1", "5"}, {"dsrc.retry_nr2", "6"},
+      {"dsrc.retry_nr3", "7"}, {"dsrc.retry_nr4", "8"}, {"dsrc.d18", "0"}},
+     "etc_Write 2455 DSRC configuration (manual BST 1)"},
+    {"bst_configuration_two_entries", "etc_Write", 0, "2457",
+     "00000000"      // D0..D3 not set
+     "0300" "0000"   // D4 3, D6 not set
+     "f1000000"      // D8 BeaconId 241
+     "02" "02"       // D12 sub-carrier 2, D13 two entries
+     + zeros(132)    // entry 0: byte 2 is 0
+     + "000001",     // entry 1: byte 2 is 1, the rest 0
+     {{"bst.d4", "3"}, {"bst.beacon_id", "241"}, {"bst.sub_carrier", "2"}, {"bst.entries", "2"},
+      {"bst.entry", zeros(132) + "," + "000001" + zeros(129)}, {"bst.entry_byte2", "0,1"}},
+     "etc_Write 2457 BST configuration (BeaconId 241)"},
+    {"bst_configuration_one_entry", "etc_Write", 0, "2457",
+     "00000000" "0300" "0000" "12000000"  // D4 3, D8 BeaconId 18
+     "02" "01" "000001"                   // D12 2, D13 one entry, its byte 2 is 1
+     + zeros(129) + "77",                 // D146 lies beyond the one entry: not a field
+     {{"bst.d4", "3"}, {"bst.beacon_id", "18"}, {"bst.sub_carrier", "2"}, {"bst.entries", "1"},
+      {"bst.entry", "000001" + zeros(129)}, {"bst.entry_byte2", "1"}},
+     "etc_Write 2457 BST configuration (BeaconId 18)"},
+    {"set_time", "etc_Write", 0, "2459",
+     "00000000" "0af1296b" "4302",  // D4 1797910794 s, D8 579 ms
+     {{"time.seconds", "1797910794"}, {"time.ms", "579"}},
+     "etc_Write 2459 SET time (seconds 2026-12-22 03:39:54 UTC)"},
+    {"single_bst", "etc_Write", 0, "17", "", {}, "etc_Write 17 single BST"},
+    {"get_time", "etc_Write", 0, "2460", "", {}, "etc_Write 2460 GET time"},
+    {"unit_status", "etc_Write", 0, "2752", "", {}, nullptr},
+    {"version", "etc_Write", 0, "2772", "", {}, "etc_Write 2772 version"},
+    {"write_refused", "etc_Write", 4, "2459", "", {{"time.seconds", "0"}, {"time.ms", "0"}},
+     "etc_Write 2459 SET time (seconds 1970-01-01 00:00:00 UTC) result=4 (connection lost)"},
+    {"unknown_request", "etc_Write", 10, "999", "0102", {},
+     "etc_Write 999 unknown message result=10 (message ID is no request)"},
+
+    // Responses.
+    {"single_bst_answer", "etc_Read", 0, "17", "05", {{"unit_result", "5"}},
+     "etc_Read 17 single BST (unit result 5)"},
+    {"power_mode_answer", "etc_Read", 0, "1405", "000102",  // D1, D2 result bytes
+     {{"unit_result", "1"}, {"trx.result2", "2"}}, nullptr},
+    {"frequency_answer", "etc_Read", 0, "1406", "000aff",
+     {{"unit_result", "10"}, {"trx.result2", "255"}},
+     "etc_Read 1406 TRX carrier frequency (unit result 10, second result byte 255)"},
+    {"uplink_answer", "etc_Read", 0, "1407", "000002", {{"unit_result", "0"}, {"trx.result2", "2"}},
+     nullptr},
+    {"trx_response", "etc_Read", 0, "1408", "000001", {{"unit_result", "0"}, {"trx.result2", "1"}},
+     nullptr},
+    {"unsolicited_1423", "etc_Read", 1, "1423", "", {}, "etc_Read 1423 unsolicited 1423 result=1"},
+    // A trimmed result byte is zero, not missing.
+    {"link_mode_answer", "etc_Read", 0, "2450", "", {{"unit_result", "0"}},
+     "etc_Read 2450 DSRC link mode (unit result success)"},
+    {"dsrc_answer", "etc_Read", 0, "2455", "07", {{"unit_result", "7"}},
+     "etc_Read 2455 DSRC configuration (unit result 7)"},
+    // D1 lies beyond the response's extent.
+    {"bst_answer", "etc_Read", 0, "2457", "0209", {{"unit_result", "2"}}, nullptr},
+    {"set_time_answer", "etc_Read", 0, "2459", "03", {{"unit_result", "3"}}, nullptr},
+    {"get_time_answer", "etc_Read", 0, "2460", "00000000" "f0f1ffff" "e703",  // -3600 s, 999 ms
+     {{"unit_result", "0"}, {"time.seconds", "-3600"}, {"time.ms", "999"}},
+     "etc_Read 2460 GET time (unit result success, seconds 1969-12-31 23:00:00 UTC)"},
+    {"transaction_status", "etc_Read", 0, "2483", "0004",
+     {{"unit_result", "0"}, {"transaction.status", "4"}}, nullptr},
+    {"unit_status_answer", "etc_Read", 0, "2752", "030102",
+     {{"unit_result", "3"}, {"status.message_status", "3"}, {"status.value1", "1"},
+      {"status.value2", "2"}},
+     "etc_Read 2752 unit status (unit result 3, status value 1 1, status value 2 2)"},
+    {"version_answer", "etc_Read", 0, "2772", "574b30343231313730313037",  // "WK042117", "0107"
+     {{"version.serial", "WK042117"}, {"version.software", "0107"}},
+     "etc_Read 2772 version (serial number WK042117, software version 0107)"},
+    // A failed read leaves nothing to decode.
+    {"read_timeout", "etc_Read", 3, "2457", "07", {}, "etc_Read result=3 (nothing arrived in time)"},
+};
+
+// Every field of the table, as tshark names it.
+std::vector<std::string> message_filters() {
+    std::set<std::string> names;
+    for (const fields::Field* f = fields::begin(); f != fields::end(); ++f) names.insert(f->filter);
+    return {names.begin(), names.end()};
+}
+
+const std::vector<std::string> CALL_FIELDS = {"wuketc.run", "wuketc.seq",    "wuketc.fn",
+                                              "wuketc.result", "wuketc.id", "wuketc.len",
+                                              "_ws.col.Info", "_ws.expert.message"};
+
+std::string fixture_log() {
+    std::string log = std::string(HEADER) + "\n" + INIT + "\n";
+    int seq = 2;
+    for (const Field_Case& c : FIELD_CASES) log += call_line(seq++, c.fn, c.result, c.id, c.data) + "\n";
+    return log;
+}
+
+void expect_clean(const Tshark_Fields& run) {
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(run.lua_complaints.empty()) << run.lua_complaints.front();
+    EXPECT_TRUE(run.faulty_packets.empty()) << "packet " << run.faulty_packets.front();
+}
+
+TEST(Wireshark_Fields, TheFixtureCoversEveryMessageInBothDirectionsAndEveryField) {
+    std::set<std::string> requests, responses, filters;
+    for (const Field_Case& c : FIELD_CASES) {
+        (std::string(c.fn) == "etc_Write" ? requests : responses).insert(c.id);
+        for (const auto& field : c.fields) filters.insert(field.first);
+    }
+    for (const catalogue::Message_Info* m = catalogue::begin(); m != catalogue::end(); ++m) {
+        const std::string id = std::to_string(m->id);
+        if (catalogue::is_request(m->id)) {
+            EXPECT_TRUE(requests.count(id)) << "request " << id;
+        }
+        EXPECT_TRUE(responses.count(id)) << "response " << id;
+    }
+    for (const std::string& filter : message_filters()) EXPECT_TRUE(filters.count(filter)) << filter;
+}
+
+TEST(Wireshark_Fields, EveryFieldOfEveryMessageHasItsValue) {
+    Temp_Dir dir;
+    spit(dir.file("fixture.log"), fixture_log());
+    const std::vector<std::string> filters = message_filters();
+    std::vector<std::string> asked = CALL_FIELDS;
+    for (const std::string& filter : filters) asked.push_back("wuketc." + filter);
+    const Tshark_Fields run = tshark_fields(dir, dir.file("fixture.log"), asked);
+    expect_clean(run);
+    ASSERT_EQ(run.rows.size(), FIELD_CASES.size() + 2);
+
+    // The header and the init.
+    EXPECT_EQ(run.rows[0][0], "1");
+    EXPECT_EQ(run.rows[0][6], "run start: pid 4711, real /opt/wuk/libwuketc_gen_real.so");
+    EXPECT_EQ(run.rows[1][2], "1");
+    EXPECT_EQ(run.rows[1][6], "etc_Init 127.0.0.1 ports 4993,4994,4997,4998");
+
+    for (std::size_t i = 0; i < FIELD_CASES.size(); ++i) {
+        const Field_Case& c = FIELD_CASES[i];
+        const std::vector<std::string>& row = run.rows[i + 2];
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(row.size(), asked.size());
+        EXPECT_EQ(row[0], "1");  // run
+        EXPECT_EQ(row[1], std::to_string(i + 2));
+        EXPECT_EQ(row[2], std::string(c.fn) == "etc_Write" ? "2" : "3");
+        EXPECT_EQ(row[3], std::to_string(c.result));
+        EXPECT_EQ(row[4], c.id);
+        EXPECT_EQ(row[5], "7052");
+        if (c.info) {
+            EXPECT_EQ(row[6], c.info);
+        }
+        // A nonzero result is a warning, and the only expert item of a line.
+        EXPECT_EQ(row[7].empty(), c.result == 0) << row[7];
+        for (std::size_t f = 0; f < filters.size(); ++f) {
+            const auto expected = c.fields.find(filters[f]);
+            EXPECT_EQ(row[CALL_FIELDS.size() + f], expected == c.fields.end() ? "" : expected->second)
+                << filters[f];
+        }
+    }
+}
+
+TEST(Wireshark_Fields, EachCallIsAPacketAtItsOwnTimeAndRunsAreCounted) {
+    Temp_Dir dir;
+    const std::string second_run = std::string(HEADER) + "\n" + INIT + "\n";
+    spit(dir.file("two.log"), fixture_log() + second_run);
+    const Tshark_Fields run =
+        tshark_fields(dir, dir.file("two.log"), {"wuketc.run", "wuketc.seq", "frame.time_epoch"});
+    expect_clean(run);
+    ASSERT_EQ(run.rows.size(), FIELD_CASES.size() + 4);
+    EXPECT_EQ(run.rows[0][2], "1797932751.123456000");  // the header's start
+    EXPECT_EQ(run.rows[1][2], "1797932751.200000000");  // the init's time
+    EXPECT_EQ(run.rows[2][2], "1797932751.200000000");  // seq 2: 51.2 s
+    EXPECT_EQ(run.rows[12][2], "1797932752.200000000");  // seq 12: 52.2 s
+    const std::vector<std::string>& last = run.rows.back();
+    EXPECT_EQ(last[0], "2");
+    EXPECT_EQ(last[1], "1");
+}
+
+// --- a damaged log --------------------------------------------------------
+
+struct Bad_Line {
+    const char* name;
+    std::string line;
+    const char* reason;
+    bool replay_agrees;  // the project's own reader gives the same reason
+};
+
+const std::string GOOD_TAIL = " dur=0.000040 id=2455 name=\"DSRC configuration\" len=7052 data=07";
+const std::string TIME = "time=2026-12-22T09:45:52.000000Z t=0.800000";
+
+const std::vector<Bad_Line> BAD_LINES = {
+    {"seq_zero", TIME + " seq=0 fn=etc_Read result=0" + GOOD_TAIL, "bad seq", true},
+    {"unknown_function", TIME + " seq=3 fn=etc_Close result=0" + GOOD_TAIL, "bad fn", true},
+    {"result_too_big", TIME + " seq=3 fn=etc_Read result=256" + GOOD_TAIL, "bad result", true},
+    {"no_dur", TIME + " seq=3 fn=etc_Read result=0 id=2455 len=7052 data=07",
+     "a call line lacks seq, fn, result or dur", true},
+    {"half_byte", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=7052 data=070",
+     "data is not whole bytes of the data area", true},
+    {"upper_case", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=7052 data=0A",
+     "data is not lowercase hex", true},
+    {"other_record", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=100 data=07",
+     "len is not this record's data area", true},
+    {"no_data", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=7052",
+     "a record line lacks id, len or data", true},
+    {"init_without_ports", TIME + " seq=3 fn=etc_Init result=0 dur=0.1 address=127.0.0.1 final=0",
+     "an etc_Init line lacks address, ports or final", true},
+    {"open_quote", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 name=\"DSRC len=7052 data=07",
+     "a quoted value without its closing quote", true},
+    {"two_blanks", TIME + "  seq=3 fn=etc_Read result=0" + GOOD_TAIL, "a field that is not key=value",
+     true},
+    {"after_a_quote", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 name=\"DSRC\"x len=7052 data=07",
+     "fields not separated by one blank", true},
+    {"trailing_blank", TIME + " seq=3 fn=etc_Read result=0" + GOOD_TAIL + " ",
+     "fields not separated by one blank", true},
+    {"words", "the unit was switched off here", "a field that is not key=value", true},
+    {"empty", "", "a call line lacks seq, fn, result or dur", true},
+    // The replay goes by the order of calls; a packet needs its time.
+    {"no_time", "t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "a call line lacks time", false},
+    {"bad_time", "time=2026-12-22 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "bad time", false},
+};
+
+TEST(Wireshark_Damaged_Log, BadLinesAreFlaggedWithTheirReasonAndTheRestDecoded) {
+    Temp_Dir dir;
+    std::string log = std::string(HEADER) + "\n" + INIT + "\n";
+    for (const Bad_Line& bad : BAD_LINES) log += bad.line + "\n" + call_line(2, "etc_Read", 0, "2455", "07") + "\n";
+    spit(dir.file("damaged.log"), log);
+    const Tshark_Fields run = tshark_fields(
+        dir, dir.file("damaged.log"),
+        {"wuketc.line", "wuketc.seq", "wuketc.unit_result", "_ws.expert.message", "_ws.expert.severity"});
+    expect_clean(run);
+    ASSERT_EQ(run.rows.size(), 2 + 2 * BAD_LINES.size());
+    for (std::size_t i = 0; i < BAD_LINES.size(); ++i) {
+        const Bad_Line& bad = BAD_LINES[i];
+        SCOPED_TRACE(bad.name);
+        const std::vector<std::string>& flagged = run.rows[2 + 2 * i];
+        EXPECT_EQ(flagged[0], std::to_string(3 + 2 * i));
+        EXPECT_EQ(flagged[1], "");
+        EXPECT_EQ(flagged[3], std::string("Not a line of the trace log: ") + bad.reason);
+        EXPECT_EQ(flagged[4], "8388608");  // an error
+        const std::vector<std::string>& after = run.rows[3 + 2 * i];
+        EXPECT_EQ(after[1], "2");
+        EXPECT_EQ(after[2], "7");
+        EXPECT_EQ(after[3], "");
+
+        trace_format::Call call;
+        std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
+        const char* why = "";
+        const bool read = trace_format::parse_call(bad.line.c_str(), bad.line.size(), &call, data.data(), &why);
+        if (bad.replay_agrees) {
+            EXPECT_FALSE(read);
+            EXPECT_STREQ(why, bad.reason);
+        }
+    }
+}
+
+TEST(Wireshark_Damaged_Log, AFileOfAnotherKindIsNotTakenForALog) {
+    Temp_Dir dir;
+    spit(dir.file("other.log"), std::string(INIT) + "\n");
+    const Tshark_Fields run = tshark_fields(dir, dir.file("other.log"), {"wuketc.seq"});
+    EXPECT_NE(run.exit_status, 0);
+    EXPECT_TRUE(run.rows.empty());
+}
+
+// --- one log, read in every way -------------------------------------------
+
+TEST(Wireshark_Reading, LineEndsCompressionAndTwoPassesGiveTheSamePackets) {
+    Temp_Dir dir;
+    const std::string log = fixture_log();
+    std::string crlf;
+    for (char c : log) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    spit(dir.file("lf.log"), log);
+    spit(dir.file("crlf.log"), crlf);
+    spit(dir.file("gz.log"), log);
+    ASSERT_EQ(std::system(("gzip -n -f " + dir.file("gz.log")).c_str()), 0);
+
+    std::vector<std::string> asked = {"frame.time_epoch", "_ws.col.Info", "wuketc.data",
+                                      "wuketc.text"};
+    for (const std::string& filter : message_filters()) asked.push_back("wuketc." + filter);
+    const Tshark_Fields plain = tshark_fields(dir, dir.file("lf.log"), asked);
+    expect_clean(plain);
+    ASSERT_EQ(plain.rows.size(), FIELD_CASES.size() + 2);
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<std::string> options;
+    } readings[] = {
+        {"CR LF", dir.file("crlf.log"), {}},
+        {"gzip", dir.file("gz.log.gz"), {}},
+        {"two passes", dir.file("lf.log"), {"-2"}},
+        {"two passes over CR LF", dir.file("crlf.log"), {"-2"}},
+    };
+    for (const auto& reading : readings) {
+        SCOPED_TRACE(reading.name);
+        const Tshark_Fields run = tshark_fields(dir, reading.file, asked, reading.options);
+        expect_clean(run);
+        EXPECT_EQ(run.rows, plain.rows);
+    }
+}
+
+TEST(Wireshark_Reading, APcapngCopyStillNamesItsDissector) {
+    Temp_Dir dir;
+    spit(dir.file("fixture.log"), fixture_log());
+    const Program_Run saved = run_tshark(dir, {"-r", dir.file("fixture.log"), "-w", dir.file("copy.pcapng")});
+    ASSERT_EQ(saved.exit_status, 0) << saved.err;
+    // Read back without the plugin: the exported-PDU tag names the dissector.
+    const std::string home = dir.file("bare-home");
+    const Program_Run bare =
+        run_in(dir, dir.path(),
+               {WUK_TSHARK, "-r", dir.file("copy.pcapng"), "-T", "fields", "-e", "exported_pdu.prot_name"},
+               {"HOME=" + home});
+    EXPECT_EQ(bare.exit_status, 0) << bare.err;
+    const std::vector<std::string> names = lines_of(bare.out);
+    ASSERT_EQ(names.size(), FIELD_CASES.size() + 2);
+    for (const std::string& name : names) EXPECT_EQ(name, "wuketc");
+    // And with it, the same fields as the log itself.
+    const Tshark_Fields copy = tshark_fields(dir, dir.file("copy.pcapng"), {"wuketc.seq", "_ws.col.Info"});
+    const Tshark_Fields log = tshark_fields(dir, dir.file("fixture.log"), {"wuketc.seq", "_ws.col.Info"});
+    expect_clean(copy);
+    EXPECT_EQ(copy.rows, log.rows);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// The trace log as the operating system holds it: one source file per
+// platform, chosen by the build. Runs that trace into one log at once
+// append to it side by side: each line goes out with one system call on a
+// descriptor opened for appending, so lines interleave whole, and every
+// live run holds the log shared, so that a run starting up tells a run cut
+// off part-way through a line from one that is writing.
+#ifndef WUK_TRACE_LOG_FILE_H
+#define WUK_TRACE_LOG_FILE_H
+
+#include <cstddef>
+
+namespace log_file {
+
+// Opens the file named by the environment entry `entry` (`default_name`
+// when the entry is unset or empty) for appending, creating it, without
+// waiting on whatever the name leads to; only a regular file is taken. Its
+// name, as UTF-8, goes into `name` for messages either way. False with a
+// reason when no log is taken.
+bool open(const char* entry, const char* default_name, char* name, std::size_t name_size,
+          char* reason, std::size_t reason_size);
+
+// Joins the runs that hold the log: when no other live run holds it and its
+// last byte is no newline (a run cut off part-way through a line), ends that
+// line; then holds the log shared until close or exit.
+void join();
+
+// Appends `length` bytes with one system call. False with a reason when
+// they did not all go out.
+bool append(const char* bytes, std::size_t length, char* reason, std::size_t reason_size);
+
+void close();
+
+}  // namespace log_file
+
+#endif

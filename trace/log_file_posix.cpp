@@ -1,0 +1,76 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "log_file.h"
+
+namespace log_file {
+namespace {
+
+int descriptor = -1;
+
+bool fail(char* reason, std::size_t size, const char* text) {
+    std::snprintf(reason, size, "%s", text);
+    return false;
+}
+
+}  // namespace
+
+bool open(const char* entry, const char* default_name, char* name, std::size_t name_size,
+          char* reason, std::size_t reason_size) {
+    const char* named = std::getenv(entry);
+    if (named == nullptr || *named == '\0') named = default_name;
+    if (std::strlen(named) >= name_size) {
+        std::snprintf(name, name_size, "%.64s...", named);
+        return fail(reason, reason_size, std::strerror(ENAMETOOLONG));
+    }
+    std::strcpy(name, named);
+    // Read too, for the last byte; O_APPEND puts every write at the end.
+    // O_NONBLOCK: a FIFO or a device must not hold the open up.
+    descriptor = ::open(name, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (descriptor < 0) return fail(reason, reason_size, std::strerror(errno));
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close();
+        return fail(reason, reason_size, "not a regular file");
+    }
+    fcntl(descriptor, F_SETFL, O_APPEND);
+    return true;
+}
+
+void join() {
+    // Exclusive only while no other run holds the log: a live run's line
+    // may be half on disk while its write goes on.
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+        struct stat status {};
+        char last = '\n';
+        if (fstat(descriptor, &status) == 0 && status.st_size > 0 &&
+            pread(descriptor, &last, 1, status.st_size - 1) == 1 && last != '\n') {
+            char ignored[8];
+            append("\n", 1, ignored, sizeof ignored);
+        }
+    }
+    flock(descriptor, LOCK_SH);
+}
+
+bool append(const char* bytes, std::size_t length, char* reason, std::size_t reason_size) {
+    ssize_t written;
+    do {
+        written = ::write(descriptor, bytes, length);
+    } while (written < 0 && errno == EINTR);
+    if (written == static_cast<ssize_t>(length)) return true;
+    return fail(reason, reason_size, std::strerror(written < 0 ? errno : ENOSPC));
+}
+
+void close() {
+    if (descriptor >= 0) ::close(descriptor);
+    descriptor = -1;
+}
+
+}  // namespace log_file

@@ -1,0 +1,115 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "log_file.h"
+
+namespace log_file {
+namespace {
+
+constexpr DWORD WIDE_PATH_SIZE = 32768;  // the longest path Windows takes
+constexpr std::size_t ENTRY_SIZE = 64;
+// The runs' lock: one byte far beyond any log's end, so that the lock
+// (which Windows enforces on the bytes it covers) never meets a read or a
+// write of the log itself.
+constexpr DWORD LOCK_OFFSET_HIGH = 0x40000000;
+
+HANDLE file = INVALID_HANDLE_VALUE;
+wchar_t wide[WIDE_PATH_SIZE];  // one call at a time: the program has one thread
+
+bool fail(char* reason, std::size_t size, const char* text, unsigned long error = 0) {
+    if (error != 0)
+        std::snprintf(reason, size, "%s (error %lu)", text, error);
+    else
+        std::snprintf(reason, size, "%s", text);
+    return false;
+}
+
+OVERLAPPED at(DWORD low, DWORD high) {
+    OVERLAPPED where{};
+    where.Offset = low;
+    where.OffsetHigh = high;
+    return where;
+}
+
+bool lock(DWORD flags) {
+    OVERLAPPED where = at(0, LOCK_OFFSET_HIGH);
+    return LockFileEx(file, flags, 0, 1, 0, &where) != 0;
+}
+
+void unlock() {
+    OVERLAPPED where = at(0, LOCK_OFFSET_HIGH);
+    UnlockFileEx(file, 0, 1, 0, &where);
+}
+
+}  // namespace
+
+bool open(const char* entry, const char* default_name, char* name, std::size_t name_size,
+          char* reason, std::size_t reason_size) {
+    wchar_t wide_entry[ENTRY_SIZE];
+    if (MultiByteToWideChar(CP_UTF8, 0, entry, -1, wide_entry, ENTRY_SIZE) == 0)
+        return fail(reason, reason_size, "bad entry name");
+    const DWORD named = GetEnvironmentVariableW(wide_entry, wide, WIDE_PATH_SIZE);
+    if (named >= WIDE_PATH_SIZE) {
+        std::snprintf(name, name_size, "%s", entry);
+        return fail(reason, reason_size, "path too long");
+    }
+    if (named == 0 && MultiByteToWideChar(CP_UTF8, 0, default_name, -1, wide, WIDE_PATH_SIZE) == 0)
+        return fail(reason, reason_size, "bad default name");
+    if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, name, static_cast<int>(name_size), nullptr,
+                            nullptr) == 0) {
+        std::snprintf(name, name_size, "%s", entry);
+        return fail(reason, reason_size, "path too long");
+    }
+    // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end
+    // of the file as it is then, whoever else appends. Read too, for the
+    // last byte.
+    file = CreateFileW(wide, FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return fail(reason, reason_size, "cannot open", GetLastError());
+    // A device (NUL, CON, a COM port) or a pipe is no log.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        close();
+        return fail(reason, reason_size, "not a regular file");
+    }
+    return true;
+}
+
+void join() {
+    // Exclusive only while no other run holds the log: a live run's line
+    // may be half on disk while its write goes on.
+    if (lock(LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY)) {
+        LARGE_INTEGER size{};
+        char last = '\n';
+        DWORD got = 0;
+        if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+            const LONGLONG end = size.QuadPart - 1;
+            OVERLAPPED where = at(static_cast<DWORD>(end), static_cast<DWORD>(end >> 32));
+            if (ReadFile(file, &last, 1, &got, &where) && got == 1 && last != '\n') {
+                char ignored[8];
+                append("\n", 1, ignored, sizeof ignored);
+            }
+        }
+        unlock();
+    }
+    lock(0);
+}
+
+bool append(const char* bytes, std::size_t length, char* reason, std::size_t reason_size) {
+    DWORD written = 0;
+    if (WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr) && written == length)
+        return true;
+    return fail(reason, reason_size, "cannot write", GetLastError());
+}
+
+void close() {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+}
+
+}  // namespace log_file
