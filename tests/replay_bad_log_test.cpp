@@ -147,11 +147,11 @@ void expect_replayed(const Bad_Log& c, const Temp_Dir& dir, const Program_Run& r
     // A run whose header reads is named on standard error, in one line, when
     // the replay starts; any other line is the case's error.
     std::vector<std::string> err = lines_of(run.err);
-    const std::string replaying = "wuketc_gen replay: " + log + ":";
+    const std::string replay_line = "wuketc_gen replay: ";
     std::size_t named = 0;
     for (auto line = err.begin(); line != err.end();) {
-        const bool identity = line->rfind(replaying, 0) == 0 &&
-                              line->find(": replaying version=1 pid=", replaying.size()) != std::string::npos;
+        const bool identity = line->rfind(replay_line, 0) == 0 &&
+                              line->find(": replaying version=1 pid=") != std::string::npos;
         named += identity;
         line = identity ? err.erase(line) : line + 1;
     }

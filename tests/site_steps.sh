@@ -7,7 +7,7 @@
 #   site_steps.sh ZIP GUIDE VERSION WINE_PREFIX [OTHER_DLL]
 # OTHER_DLL: a stand-in library of the other calling convention, which this
 # package's wuk.exe must refuse to start with. Needs WUK_SIM (the simulator)
-# and WUK_WINE_RUN (cmake/wine-run.sh); the Wine server of WINE_PREFIX must
+# and WUK_WINE_RUN (cmake/wine-run.sh), and tshark; the Wine server of WINE_PREFIX must
 # share this network, which must be a private one (tools/test-windows.sh).
 set -euo pipefail
 repository=$(cd "$(dirname "$0")/.." && pwd)
@@ -156,7 +156,7 @@ run_block Reading_the_log_in_Wireshark.1
 plugin=$(echo "$drive_c"/users/*/AppData/Roaming/Wireshark/plugins/wuketc.lua)
 if [[ ! -f $plugin ]]; then
   fail "the plugin is not in Wireshark's plugins folder: $(cat "$work/console.Reading_the_log_in_Wireshark.1.txt")"
-elif command -v tshark >/dev/null; then
+else
   # tshark reads the log with the plugin as copied, one packet per call:
   # the header's run and nine steps of two calls each, after etc_Init.
   calls=$(HOME=$work XDG_CONFIG_HOME=$work tshark -X "lua_script:$plugin" -r "$work/site.log" \

@@ -217,7 +217,7 @@ TEST(Vendor_Habits, TheLogHoldsTheProgramsCallsAsTheProgramMadeThem) {
     for (int step = 0; step < 9; ++step) made.insert(made.end(), {"etc_Write", "etc_Read"});
     EXPECT_EQ(functions, made);
     EXPECT_EQ(replayed.exit_status, 0);
-    EXPECT_EQ(replayed.err, "");
+    EXPECT_EQ(after_the_identity(replayed.err), std::vector<std::string>{});
     EXPECT_EQ(comparable(replayed.out), comparable(direct.out));
 }
 
