@@ -1,5 +1,9 @@
-// Result codes of the stand-in library. One set serves all three functions;
-// 1 is never returned, since a read result of 1 counts as success.
+// Result codes of every controller library built here, each with its text
+// in one table: the stand-in library's (one set for all three functions; 1
+// is never returned, since a read result of 1 counts as success), and the
+// replaying and the tracing library's own. Those sit high in the byte's
+// range, where a vendor's small codes are unlikely to reach; every other
+// result of theirs is the recorded or the real library's, passed through.
 #ifndef WUKETC_RESULTS_H
 #define WUKETC_RESULTS_H
 
@@ -18,6 +22,70 @@ constexpr std::uint8_t REFUSED = 8;           // a port refused or was unreachab
 constexpr std::uint8_t BAD_ARGUMENT = 9;      // null pointer or port outside 1..65535
 constexpr std::uint8_t UNKNOWN_MESSAGE = 10;  // ID is no request of the catalogue
 constexpr std::uint8_t SYSTEM_ERROR = 11;     // the socket layer failed
+
+}  // namespace result
+
+// The replaying library's, for a log it cannot replay or a call that does
+// not match it. Each comes with one line on standard error, and every later
+// call returns the same result: the replay stops at the first such fault.
+namespace replay_result {
+
+constexpr std::uint8_t OK = result::OK;       // the call was answered from the log
+constexpr std::uint8_t NO_LOG = 240;          // WUKETC_REPLAY unset or unreadable, a bad entry
+constexpr std::uint8_t EMPTY_LOG = 241;       // the log holds no run (or not the one chosen)
+constexpr std::uint8_t CUT_SHORT = 242;       // the log ends part-way through a line
+constexpr std::uint8_t MALFORMED = 243;       // a line that is not of the trace format
+constexpr std::uint8_t BEYOND_THE_END = 244;  // a call after the run's last recorded call
+constexpr std::uint8_t WRONG_FUNCTION = 245;  // a call of another function than recorded
+
+}  // namespace replay_result
+
+// The tracing library's one: the real library cannot be used (its path is
+// relative, it cannot be loaded, it is the tracing library itself, or it
+// lacks one of the three functions); etc_Init and every later call return
+// it. The program prints it as " Error!! 250 in etc_Init()".
+namespace trace_result {
+
+constexpr std::uint8_t REAL_LIBRARY_REFUSED = 250;
+
+}  // namespace trace_result
+
+namespace result {
+
+struct Row {
+    std::uint8_t code;
+    const char* text;
+};
+
+// Every code above, once.
+inline constexpr Row ROWS[] = {
+    {OK, "ok"},
+    {NOT_CONNECTED, "not connected"},
+    {TIMEOUT, "nothing arrived in time"},
+    {CONNECTION_LOST, "connection lost"},
+    {FRAME_TOO_LONG, "frame longer than the data area"},
+    {FRAME_CUT_SHORT, "frame cut short"},
+    {BAD_FRAME, "not a frame"},
+    {REFUSED, "connection refused or unreachable"},
+    {BAD_ARGUMENT, "bad argument"},
+    {UNKNOWN_MESSAGE, "message ID is no request"},
+    {SYSTEM_ERROR, "socket error"},
+    {replay_result::NO_LOG, "no log to replay"},
+    {replay_result::EMPTY_LOG, "no such run in the log"},
+    {replay_result::CUT_SHORT, "log cut short"},
+    {replay_result::MALFORMED, "not a line of the log"},
+    {replay_result::BEYOND_THE_END, "call beyond the recorded run"},
+    {replay_result::WRONG_FUNCTION, "call of another function than recorded"},
+    {trace_result::REAL_LIBRARY_REFUSED, "real library cannot be used"},
+};
+
+constexpr bool codes_are_distinct() {
+    for (const Row& a : ROWS)
+        for (const Row& b : ROWS)
+            if (&a != &b && a.code == b.code) return false;
+    return true;
+}
+static_assert(codes_are_distinct(), "two results share a code");
 
 // A short text for a result code; "unknown result" for codes not listed.
 const char* text(std::uint8_t code);

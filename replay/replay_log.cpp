@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "log_source.h"
-#include "replay_result.h"
+#include "results.h"
 
 namespace replay_log {
 namespace {

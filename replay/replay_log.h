@@ -2,7 +2,7 @@
 // its calls in turn, each parsed whole before anything of it is used. The
 // log is data from outside: every line is bounded (trace_format::MAX_LINE)
 // and checked; a fault prints one line on standard error with the log's
-// file name and line number and gives one of replay_result's codes.
+// file name and line number and gives one of replay_result's codes (results.h).
 #ifndef WUK_REPLAY_LOG_H
 #define WUK_REPLAY_LOG_H
 

@@ -20,7 +20,7 @@
 #include "controller_link.h"
 #include "ignore_list.h"
 #include "replay_log.h"
-#include "replay_result.h"
+#include "results.h"
 #include "trace_format.h"
 
 namespace {

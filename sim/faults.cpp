@@ -5,6 +5,7 @@
 
 #include "catalogue.h"
 #include "frame.h"
+#include "link_waits.h"
 #include "log.h"
 
 namespace {
@@ -87,11 +88,28 @@ After send_noise(const Bad_Answer& a) {
     return After::out_of_step;
 }
 
+// A pause is a wait: what is logged goes out first.
 void pause_ms(int ms) {
+    flush_log();
     timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
 }
+
+// A late answer begins within a read's wait for a frame, each piece in
+// time, and ends past that wait: a read that takes it takes longer than
+// READ_MS, yet delivers it. A trickled answer keeps each byte in time and
+// takes the whole frame too long, even the shortest answer the tests
+// trickle, the version's.
+static_assert(sim::LATE_HEADER_MS < link_wait::READ_MS, "a late header comes within the read's wait");
+static_assert(sim::LATE_DATA_MS < link_wait::BYTE_MS, "a late answer's data come in time");
+static_assert(sim::LATE_HEADER_MS + sim::LATE_DATA_MS > link_wait::READ_MS,
+              "a late answer ends past the read's wait for a frame");
+static_assert(sim::TRICKLE_GAP_MS < link_wait::BYTE_MS, "each trickled byte comes in time");
+static_assert(static_cast<std::int64_t>(frame::HEADER_SIZE + version_response::EXTENT - 1) *
+                      sim::TRICKLE_GAP_MS >
+                  link_wait::FRAME_MS,
+              "a trickled frame takes longer than a frame may");
 
 // The whole answer, in two pieces: the header late, the data later still.
 After send_late(const Bad_Answer& a) {
@@ -208,8 +226,8 @@ void Faulty_Unit::deliver(std::uint16_t id, const std::vector<std::uint8_t>& ans
     const Bad_Frame_Kind* kind =
         chosen != faults_.bad_frames.end() ? chosen->second : faults_.bad_frame_for_all;
     if (!kind) {
-        log_frame(sim::LOG_TX, id, answer.data(), answer.size());
         send_frame(sink, id, answer);
+        log_frame(sim::LOG_TX, id, answer.data(), answer.size());
         send_unsolicited(*tally, sink);
         return;
     }
@@ -231,8 +249,8 @@ void Faulty_Unit::deliver(std::uint16_t id, const std::vector<std::uint8_t>& ans
 void Faulty_Unit::send_unsolicited(const Client_Tally& tally, Record_Sink* sink) const {
     for (const std::uint16_t id : faults_.unsolicited) {
         const std::vector<std::uint8_t> data = Unit::unsolicited_record(id, tally.requests);
+        send_frame(sink, id, data);
         log_line("%sunsolicited %u %s", sim::LOG_INJECT, as_unsigned(id), catalogue::name(id));
         log_frame(sim::LOG_TX, id, data.data(), data.size());
-        send_frame(sink, id, data);
     }
 }

@@ -6,7 +6,9 @@
 #include "catalogue.h"
 #include "sim_constants.h"
 
-void start_log() { std::setvbuf(stdout, nullptr, _IOLBF, 0); }
+void start_log() { std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ); }
+
+void flush_log() { std::fflush(stdout); }
 
 void log_ready(const std::uint16_t* bound, std::size_t count) {
     std::fputs(sim::READY_PREFIX, stdout);

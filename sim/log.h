@@ -1,5 +1,7 @@
-// The simulator's log: one line per event on stdout, line-buffered so that
-// a log file or pipe shows each line as it happens. Its first line is the
+// The simulator's log: one line per event on stdout, buffered and flushed
+// before every wait (for a connection, a request, a fault's pause), so that
+// an answer goes out before the lines about it and a log file or pipe still
+// holds every line before the simulator waits again. Its first line is the
 // ready line; failures that end the simulator go to stderr instead.
 #ifndef WUK_SIM_LOG_H
 #define WUK_SIM_LOG_H
@@ -8,8 +10,11 @@
 #include <cstdint>
 #include <string>
 
-// Makes stdout line-buffered; before anything is logged.
+// Makes stdout fully buffered; before anything is logged.
 void start_log();
+
+// Writes out what is buffered; before every wait.
+void flush_log();
 
 // "wuk-sim: listening on 127.0.0.1 ports A B C D", the ports as bound.
 void log_ready(const std::uint16_t* bound, std::size_t count);

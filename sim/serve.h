@@ -1,8 +1,7 @@
-// The simulator's serving loop, one plain blocking loop: listen on the four
-// loopback ports, accept a client's four connections in their order, then
-// wait on its request connection, the request listener and the stop signals;
-// read each request frame, answer it on the record connection, and start
-// over when the client leaves or a new one arrives.
+// The simulator's serving loop: listen on the four loopback ports, accept a
+// client's four connections in the library's order, read each request with
+// the library's frame reader and answer it on the record connection until
+// the client leaves, then accept the next.
 #ifndef WUK_SIM_SERVE_H
 #define WUK_SIM_SERVE_H
 

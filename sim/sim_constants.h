@@ -43,6 +43,7 @@ constexpr std::uint32_t DEFAULT_SEED = 1;
 // LATE_DATA_MS after the header: it begins within a read's wait for a
 // frame and ends past it. A trickled answer goes one byte at a time,
 // TRICKLE_GAP_MS apart: each piece in time, the whole frame far too slow.
+// faults.cpp checks both against the library's waits (link_waits.h).
 constexpr int LATE_HEADER_MS = 400;
 constexpr int LATE_DATA_MS = 140;
 constexpr int TRICKLE_GAP_MS = 150;

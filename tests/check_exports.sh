@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# The stand-in library exports the three etc_ functions and nothing else.
+# A controller library exports the names it is given and nothing else.
+#   check_exports.sh LIBRARY NAME...     (CMake passes WUKETC_EXPORT_NAMES)
 set -euo pipefail
-exports=$(nm -D --defined-only "$1" | awk '{print $3}' | sort | tr '\n' ' ')
+library=$1
+shift
+exports=$(nm -D --defined-only "$library" | awk '{print $3}' | sort | tr '\n' ' ')
+expected=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
 echo "exports: $exports"
-[[ "$exports" == "etc_Init etc_Read etc_Write " ]]
+echo "expected: $expected"
+[[ $# -gt 0 && "$exports" == "$expected" ]]

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "controller_link.h"
+#include "link_waits.h"
 #include "process.h"
 #include "results.h"
 #include "sim_constants.h"
@@ -130,6 +131,8 @@ TEST_P(Link_Exchange, FrameOutAndRecordBack) {
     expected.resize(MESSAGE_DATA_SIZE, 0);
     EXPECT_EQ(r.data, expected);
 
+    // The answer goes out before the simulator logs it; its line follows the request's.
+    ASSERT_TRUE(sim.wait_for_log("tx " + std::to_string(e.id) + " ", 3000)) << sim.log();
     const std::string rx = "rx " + std::to_string(e.id) + " ";
     const std::string log = sim.log();
     const std::size_t at = log.find(rx);
@@ -287,7 +290,8 @@ TEST(Link_Failure, UnansweredConnectTimesOutAfterTheWholeWait) {
     EXPECT_EQ(etc_Init(LOOPBACK, silent.port, silent.port, silent.port, silent.port, 0),
               result::TIMEOUT);
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(3900)) << "room for Windows' retries";
+    EXPECT_GE(waited, std::chrono::milliseconds(link_wait::CONNECT_MS - 100))
+        << "room for Windows' retries";
     EXPECT_LT(waited, std::chrono::seconds(6)) << "no hang";
     EXPECT_EQ(open_descriptors(), before);
 }
@@ -310,7 +314,7 @@ TEST(Link_Failure, SilentUnitTimesOutAndTheLinkGoesOn) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(read().result, result::TIMEOUT);
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(450));
+    EXPECT_GE(waited, std::chrono::milliseconds(link_wait::READ_MS - 50));
     EXPECT_LT(waited, std::chrono::seconds(3)) << "no hang";
     ASSERT_EQ(write(2772, {}), result::OK);
     EXPECT_EQ(read().id, 2772);
@@ -347,11 +351,13 @@ TEST(Link_Failure, MalformedFrames) {
         // skipped whole: the stream stays in step
         {"long", result::FRAME_TOO_LONG, result::OK, milliseconds(0)},
         {"short", result::FRAME_CUT_SHORT, result::CONNECTION_LOST, milliseconds(0)},
-        // 200 ms without a further byte
-        {"stall", result::FRAME_CUT_SHORT, result::CONNECTION_LOST, milliseconds(190)},
+        // a byte wait without a further byte
+        {"stall", result::FRAME_CUT_SHORT, result::CONNECTION_LOST,
+         milliseconds(link_wait::BYTE_MS - 10)},
         {"noise", result::BAD_FRAME, result::CONNECTION_LOST, milliseconds(0)},
-        // Each byte in time, but the frame takes longer than its 2 s.
-        {"trickle", result::FRAME_CUT_SHORT, result::CONNECTION_LOST, milliseconds(1900)},
+        // Each byte in time, but the frame takes longer than a frame may.
+        {"trickle", result::FRAME_CUT_SHORT, result::CONNECTION_LOST,
+         milliseconds(link_wait::FRAME_MS - 100)},
     };
     for (const auto& c : cases) {
         Sim_Process sim({"--bad-frame", std::string("2772:") + c.kind});
@@ -373,7 +379,7 @@ TEST(Link_Failure, MalformedFrames) {
         if (c.next_read == result::OK) {
             EXPECT_EQ(next.id, 2752) << c.kind;
         }
-        EXPECT_NE(sim.log().find(std::string(sim::LOG_INJECT)), std::string::npos) << c.kind;
+        EXPECT_TRUE(sim.wait_for_log(sim::LOG_INJECT, 3000)) << c.kind;
     }
 }
 
@@ -389,8 +395,8 @@ TEST(Link, FrameThatStartsLateIsDeliveredWhole) {
     EXPECT_EQ(late.result, result::OK) << sim.log();
     EXPECT_EQ(late.id, 2772);
     EXPECT_EQ(prefix(late.data, version_answer().size()), version_answer());
-    // The data came after the 500 ms that a read waits for a frame to begin.
-    EXPECT_GE(waited, std::chrono::milliseconds(500));
+    // The data came after the wait of a read for a frame to begin.
+    EXPECT_GE(waited, std::chrono::milliseconds(link_wait::READ_MS));
     ASSERT_EQ(write(2752, {}), result::OK);
     EXPECT_EQ(read().id, 2752) << sim.log();
 }

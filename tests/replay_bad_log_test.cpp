@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "replay_result.h"
+#include "results.h"
 #include "controller_link.h"
 #include "trace_run.h"
 

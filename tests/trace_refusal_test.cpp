@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "controller_link.h"
-#include "trace_format.h"
-#include "trace_result.h"
+#include "results.h"
 #include "trace_run.h"
-#include "vendor_fill.h"
 
 namespace {
 
@@ -152,50 +150,6 @@ TEST(Trace_Log, ALogThatCannotBeUsedChangesNoCall) {
         ASSERT_EQ(err.size(), 1u) << row.name << ": " << run.err;
         EXPECT_EQ(err[0].rfind(line, 0), 0u) << row.name << ": " << err[0];
     }
-}
-
-// Four runs tracing into one log at once, each write a whole data area
-// (a line of some 14 kB): every line of the log is whole, and each run's
-// calls are all there.
-TEST(Trace_Log, ConcurrentRunsInterleaveWholeLines) {
-    Temp_Dir dir;
-    constexpr int RUNS = 4;
-    constexpr std::uint64_t WRITES = 60;
-    const std::string log = dir.file("trace.log");
-    std::vector<std::string> command = {"/bin/sh", "-c",
-                                        "for run in 1 2 3 4; do \"$@\" >/dev/null & done; wait", "sh",
-                                        WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, "init"};
-    for (std::uint64_t i = 0; i < WRITES; ++i) command.push_back("write:2457:full");
-    const Program_Run run = run_in(dir, dir.path(), command,
-                                   {"WUKETC_TRACE_LOG=" + log, "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)});
-    ASSERT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-
-    std::vector<std::uint8_t> full(MESSAGE_DATA_SIZE);
-    vendor_fill::fill(vendor_fill::Kind::full, full.data());
-    int headers = 0, torn = 0;
-    std::vector<int> runs_with_seq(WRITES + 2, 0);
-    for (const std::string& line : lines_of(slurp(log))) {
-        if (trace_format::is_header(line.c_str())) {
-            ++headers;
-            continue;
-        }
-        trace_format::Call call;
-        std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
-        const char* why = nullptr;
-        const bool whole = trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why) &&
-                           call.sequence <= WRITES + 1 &&
-                           (call.function == trace_format::Function::etc_Init || data == full);
-        if (!whole) {
-            if (++torn <= 3) ADD_FAILURE() << "a torn line: " << line.substr(0, 120);
-            continue;
-        }
-        ++runs_with_seq[call.sequence];
-    }
-    EXPECT_EQ(torn, 0);
-    EXPECT_EQ(headers, RUNS);
-    for (std::uint64_t seq = 1; seq <= WRITES + 1; ++seq)
-        EXPECT_EQ(runs_with_seq[seq], RUNS) << "seq=" << seq;
 }
 
 // Without an entry the log is wuketc_trace.log in the working directory,

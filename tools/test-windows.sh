@@ -5,7 +5,9 @@
 #  2. builds the native simulator and end-to-end suite in build/ (what it
 #     lacks of them) and runs that suite against wuk.exe under Wine, with
 #     wuk-sim running natively, and the trace and replay round trip
-#     (build/tests/trace_round_trip_tests) likewise;
+#     (build/tests/trace_round_trip_tests) likewise, and the tracing DLL's
+#     log shared by runs at once and named outside the code page
+#     (build/tests/trace_replay_tests, with the test driver under Wine);
 #  3. builds wuk.exe and the three libraries once more with the stdcall calling
 #     convention in build-win-stdcall, checks their import and export names
 #     and version resources, packs them, and runs the end-to-end suite and
@@ -54,7 +56,7 @@ ctest --test-dir "$build" --output-on-failure -j"$jobs"
 
 echo "== native simulator and end-to-end suite (build/)"
 cmake -S "$root" -B "$root/build" >/dev/null
-cmake --build "$root/build" -j"$jobs" --target e2e_tests trace_round_trip_tests
+cmake --build "$root/build" -j"$jobs" --target e2e_tests trace_round_trip_tests trace_replay_tests
 e2e=$root/build/tests/e2e_tests
 
 # The preloading test is about the Linux loader; everything else runs as is.
@@ -80,6 +82,19 @@ run_round_trip() {
 
 echo "== trace and replay under Wine: wuk.exe through both DLLs against wuk-sim"
 run_round_trip "$build"
+
+# The tracing DLL's log under Wine: four runs of the test driver at once into
+# one log, and logs named outside the code page, traced and replayed. The
+# vendor's fake sits beside the tracing DLL as its real library.
+stage=$build/log-stage
+rm -rf "$stage" && mkdir -p "$stage/trace" "$stage/replay"
+cp "$build/tests/link_driver.exe" "$build/trace/wuketc_gen.dll" "$stage/trace/"
+cp "$build/tests/vendor/wuketc_gen.dll" "$stage/trace/wuketc_gen_real.dll"
+cp "$build/tests/link_driver.exe" "$build/replay/wuketc_gen.dll" "$stage/replay/"
+echo "== the tracing DLL's log under Wine: shared by runs at once, names outside the code page"
+WUK_TRACE_DRIVER_COMMAND="$wine_run $prefix $stage/trace/link_driver.exe wuketc_gen.dll" \
+  WUK_REPLAY_DRIVER_COMMAND="$wine_run $prefix $stage/replay/link_driver.exe wuketc_gen.dll" \
+  "$root/build/tests/trace_replay_tests" --gtest_filter='Log_Sharing.*:Log_Paths.*'
 
 echo "== stdcall build of wuk.exe and the three libraries (build-win-stdcall)"
 cmake -S "$root" -B "$stdcall_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \

@@ -1,9 +1,9 @@
 // The trace log as the operating system holds it: one source file per
 // platform, chosen by the build. Runs that trace into one log at once
-// append to it side by side: each line goes out with one system call on a
-// descriptor opened for appending, so lines interleave whole, and every
-// live run holds the log shared, so that a run starting up tells a run cut
-// off part-way through a line from one that is writing.
+// append to it side by side, each line with one system call on a
+// descriptor opened for appending, so that lines interleave whole; a lock on
+// the log (the platform's file says which) lets a run starting up tell a
+// run cut off part-way through a line from one that is writing.
 #ifndef WUK_TRACE_LOG_FILE_H
 #define WUK_TRACE_LOG_FILE_H
 
@@ -19,9 +19,9 @@ namespace log_file {
 bool open(const char* entry, const char* default_name, char* name, std::size_t name_size,
           char* reason, std::size_t reason_size);
 
-// Joins the runs that hold the log: when no other live run holds it and its
-// last byte is no newline (a run cut off part-way through a line), ends that
-// line; then holds the log shared until close or exit.
+// Joins the runs that trace into the log: when its last byte is no newline
+// and no live run is writing that line (a run cut off part-way through
+// it), ends that line.
 void join();
 
 // Appends `length` bytes with one system call. False with a reason when

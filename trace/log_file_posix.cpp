@@ -45,8 +45,11 @@ bool open(const char* entry, const char* default_name, char* name, std::size_t n
 }
 
 void join() {
-    // Exclusive only while no other run holds the log: a live run's line
-    // may be half on disk while its write goes on.
+    // Every live run holds the log shared, for its whole run: a write of
+    // another run may be half on disk while it goes on, so the last byte
+    // counts only when no other run holds the log (and none can start
+    // writing while this one holds it exclusively). One write per line with
+    // O_APPEND keeps the lines themselves whole.
     if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
         struct stat status {};
         char last = '\n';

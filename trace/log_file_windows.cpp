@@ -15,7 +15,10 @@ constexpr DWORD WIDE_PATH_SIZE = 32768;  // the longest path Windows takes
 constexpr std::size_t ENTRY_SIZE = 64;
 // The runs' lock: one byte far beyond any log's end, so that the lock
 // (which Windows enforces on the bytes it covers) never meets a read or a
-// write of the log itself.
+// write of the log itself. Each run holds it exclusively while it writes a
+// line, and while it looks at the log's last byte: Wine puts an appended
+// write at the end it found, so two runs writing at once would overwrite
+// each other; and no line is ever half-written while the last byte is read.
 constexpr DWORD LOCK_OFFSET_HIGH = 0x40000000;
 
 HANDLE file = INVALID_HANDLE_VALUE;
@@ -36,14 +39,19 @@ OVERLAPPED at(DWORD low, DWORD high) {
     return where;
 }
 
-bool lock(DWORD flags) {
+bool lock() {
     OVERLAPPED where = at(0, LOCK_OFFSET_HIGH);
-    return LockFileEx(file, flags, 0, 1, 0, &where) != 0;
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where) != 0;
 }
 
 void unlock() {
     OVERLAPPED where = at(0, LOCK_OFFSET_HIGH);
     UnlockFileEx(file, 0, 1, 0, &where);
+}
+
+bool write_all(const char* bytes, std::size_t length) {
+    DWORD written = 0;
+    return WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr) && written == length;
 }
 
 }  // namespace
@@ -81,30 +89,24 @@ bool open(const char* entry, const char* default_name, char* name, std::size_t n
 }
 
 void join() {
-    // Exclusive only while no other run holds the log: a live run's line
-    // may be half on disk while its write goes on.
-    if (lock(LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY)) {
-        LARGE_INTEGER size{};
-        char last = '\n';
-        DWORD got = 0;
-        if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
-            const LONGLONG end = size.QuadPart - 1;
-            OVERLAPPED where = at(static_cast<DWORD>(end), static_cast<DWORD>(end >> 32));
-            if (ReadFile(file, &last, 1, &got, &where) && got == 1 && last != '\n') {
-                char ignored[8];
-                append("\n", 1, ignored, sizeof ignored);
-            }
-        }
-        unlock();
+    if (!lock()) return;
+    LARGE_INTEGER size{};
+    char last = '\n';
+    DWORD got = 0;
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+        const LONGLONG end = size.QuadPart - 1;
+        OVERLAPPED where = at(static_cast<DWORD>(end), static_cast<DWORD>(end >> 32));
+        if (ReadFile(file, &last, 1, &got, &where) && got == 1 && last != '\n') write_all("\n", 1);
     }
-    lock(0);
+    unlock();
 }
 
 bool append(const char* bytes, std::size_t length, char* reason, std::size_t reason_size) {
-    DWORD written = 0;
-    if (WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr) && written == length)
-        return true;
-    return fail(reason, reason_size, "cannot write", GetLastError());
+    const bool locked = lock();
+    const bool written = write_all(bytes, length);
+    const DWORD error = GetLastError();
+    if (locked) unlock();
+    return written || fail(reason, reason_size, "cannot write", error);
 }
 
 void close() {

@@ -19,7 +19,7 @@
 #include "real_library.h"
 #include "trace_format.h"
 #include "trace_log.h"
-#include "trace_result.h"
+#include "results.h"
 
 namespace {
 

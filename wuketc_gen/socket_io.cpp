@@ -37,6 +37,7 @@ bool set_non_blocking(io::Socket s) {
 }
 void close_raw(io::Socket s) { closesocket(s); }
 constexpr int SEND_FLAGS = 0;
+constexpr int PEEK_FLAGS = MSG_PEEK;  // the library's sockets are non-blocking
 using opt_len = int;
 using io_len = int;
 }  // namespace
@@ -79,6 +80,8 @@ bool set_non_blocking(io::Socket s) {
 void close_raw(io::Socket s) { close(s); }
 // A write to a connection the peer has closed must give a result, not SIGPIPE.
 constexpr int SEND_FLAGS = MSG_NOSIGNAL;
+// Never waits, on a blocking socket (the simulator's) too.
+constexpr int PEEK_FLAGS = MSG_PEEK | MSG_DONTWAIT;
 using opt_len = socklen_t;
 using io_len = std::size_t;
 }  // namespace
@@ -203,7 +206,7 @@ Status receive_some(Socket s, std::uint8_t* bytes, std::size_t size, std::int64_
 
 bool peer_has_closed(Socket s) {
     char byte;
-    const auto n = recv(s, &byte, 1, MSG_PEEK);
+    const auto n = recv(s, &byte, 1, PEEK_FLAGS);
     if (n == 0) return true;
     return n < 0 && !would_block(last_error()) && !interrupted(last_error());
 }

@@ -35,7 +35,8 @@ Status send_all(Socket s, const std::uint8_t* bytes, std::size_t size, std::int6
 Status receive_some(Socket s, std::uint8_t* bytes, std::size_t size, std::int64_t deadline_ms,
                     std::size_t* received);
 
-// True when the peer has closed a connection that carries nothing towards us.
+// True when the peer has closed a connection that carries nothing towards
+// us; never waits.
 bool peer_has_closed(Socket s);
 
 void close_socket(Socket s);

@@ -7,26 +7,12 @@
 #include "controller_link.h"
 #include "frame.h"
 #include "frame_reader.h"
+#include "link_waits.h"
 #include "ports.h"
 #include "results.h"
 #include "socket_io.h"
 
 namespace {
-
-// Compiled-in waits.
-// All four connections together. Windows tries a connect that met a reset
-// again, twice, and reports the refusal after one to two seconds; the wait
-// leaves room for that, so that a missing unit gives "refused" there too.
-constexpr std::int64_t CONNECT_WAIT_MS = 4000;
-constexpr std::int64_t WRITE_WAIT_MS = 1000;
-// A unit that stays silent costs a read READ_WAIT_MS. Once a frame has
-// begun, each further piece of it gets BYTE_WAIT_MS of its own, so a frame
-// that starts late but arrives whole is still delivered; the whole frame
-// gets FRAME_WAIT_MS from its first byte, so a unit that trickles its bytes
-// cannot hold a read for ever.
-constexpr std::int64_t READ_WAIT_MS = 500;    // to the first byte of a frame
-constexpr std::int64_t BYTE_WAIT_MS = 200;    // between pieces of a frame
-constexpr std::int64_t FRAME_WAIT_MS = 2000;  // from the first byte to the last
 
 #if defined(WUKETC_TRACE)
 constexpr bool TRACE = true;
@@ -72,8 +58,8 @@ void trace(const char* direction, std::uint16_t id, const std::uint8_t* data, st
 }
 
 // The record connection as the frame reader sees it. Until the first byte
-// arrives the wait is READ_WAIT_MS; from then on each piece waits at most
-// BYTE_WAIT_MS, and never past FRAME_WAIT_MS after the first byte.
+// arrives the wait is link_wait::READ_MS; from then on each piece waits at
+// most BYTE_MS, and never past FRAME_MS after the first byte.
 struct Record_Stream {
     io::Socket socket;
     std::int64_t deadline_ms;
@@ -87,8 +73,8 @@ io::Status receive_from_unit(void* context, std::uint8_t* bytes, std::size_t siz
         io::receive_some(stream->socket, bytes, size, stream->deadline_ms, received);
     if (status != io::Status::ok) return status;
     const std::int64_t now = io::now_ms();
-    if (stream->frame_deadline_ms == 0) stream->frame_deadline_ms = now + FRAME_WAIT_MS;
-    const std::int64_t next = now + BYTE_WAIT_MS;
+    if (stream->frame_deadline_ms == 0) stream->frame_deadline_ms = now + link_wait::FRAME_MS;
+    const std::int64_t next = now + link_wait::BYTE_MS;
     stream->deadline_ms = next < stream->frame_deadline_ms ? next : stream->frame_deadline_ms;
     return status;
 }
@@ -105,7 +91,7 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Init(const std::uint8_t* address, int po
         if (port < 1 || port > 0xFFFF) return result::BAD_ARGUMENT;
 
     close_all(Link_State::never_connected);
-    const std::int64_t deadline = io::now_ms() + CONNECT_WAIT_MS;
+    const std::int64_t deadline = io::now_ms() + link_wait::CONNECT_MS;
     for (int i = 0; i < ports::COUNT; ++i) {
         const io::Status status = io::connect_to(address, static_cast<std::uint16_t>(ports[i]),
                                                  deadline, &connection.sockets[i]);
@@ -139,7 +125,7 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Write(const std::uint16_t* message_id,
         frame::encode(bytes, *message_id, data, static_cast<std::size_t>(extent));
     trace("tx", *message_id, data, static_cast<std::size_t>(extent), "[", "]");
 
-    const io::Status status = io::send_all(s, bytes, size, io::now_ms() + WRITE_WAIT_MS);
+    const io::Status status = io::send_all(s, bytes, size, io::now_ms() + link_wait::WRITE_MS);
     if (status == io::Status::ok) return result::OK;
     // Part of a frame may have gone out: the stream is out of step.
     close_all(Link_State::lost);
@@ -151,7 +137,7 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Read(std::uint16_t* message_id, std::uin
     if (message_id == nullptr || data == nullptr) return result::BAD_ARGUMENT;
     if (connection.state != Link_State::connected) return not_connected_result();
 
-    Record_Stream stream{connection.sockets[ports::RECORD], io::now_ms() + READ_WAIT_MS, 0};
+    Record_Stream stream{connection.sockets[ports::RECORD], io::now_ms() + link_wait::READ_MS, 0};
     std::size_t length = 0;
     const std::uint8_t status =
         read_frame(Byte_Source{receive_from_unit, &stream}, message_id, data, &length);

@@ -7,13 +7,13 @@
 // read the record holds ID 48879 (0xbeef) and 0x5a in every byte, so a read
 // that fills nothing shows. After "quiet" nothing more is printed (for
 // timing the calls alone).
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "controller_link.h"
+#include "library_loader.h"
+#include "ports.h"
 #include "vendor_fill.h"
 
 namespace {
@@ -32,14 +32,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: link_driver LIBRARY STEP...\n");
         return 2;
     }
-    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    const char* reason = "";
+    void* library = library_loader::load(argv[1], &reason);
     if (library == nullptr) {
-        std::fprintf(stderr, "link_driver: %s\n", dlerror());
+        std::fprintf(stderr, "link_driver: %s: %s\n", argv[1], reason);
         return 2;
     }
-    const auto init = reinterpret_cast<Init>(dlsym(library, "etc_Init"));
-    const auto write = reinterpret_cast<Write>(dlsym(library, "etc_Write"));
-    const auto read = reinterpret_cast<Read>(dlsym(library, "etc_Read"));
+    // The names of the build's calling convention.
+    const auto init = reinterpret_cast<Init>(library_loader::find(library, INIT_NAME));
+    const auto write = reinterpret_cast<Write>(library_loader::find(library, WRITE_NAME));
+    const auto read = reinterpret_cast<Read>(library_loader::find(library, READ_NAME));
     if (init == nullptr || write == nullptr || read == nullptr) {
         std::fprintf(stderr, "link_driver: %s lacks a function\n", argv[1]);
         return 2;
@@ -58,7 +60,8 @@ int main(int argc, char** argv) {
         } else if (quiet && std::strcmp(step, "read") == 0) {
             read(&record.message_id, record.data);
         } else if (std::strcmp(step, "init") == 0) {
-            std::printf("etc_Init %u\n", init(address, 4993, 4994, 4997, 4998, 0));
+            std::printf("etc_Init %u\n", init(address, ports::UNIT_DEFAULTS[0], ports::UNIT_DEFAULTS[1],
+                                                 ports::UNIT_DEFAULTS[2], ports::UNIT_DEFAULTS[3], 0));
         } else if (std::strncmp(step, "write:", 6) == 0) {
             char* end = nullptr;
             record.message_id = static_cast<std::uint16_t>(std::strtoul(step + 6, &end, 10));

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ports.h"
 #include "sim_constants.h"
 
 extern char** environ;
@@ -156,8 +157,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 std::vector<std::string> with_unit_ports(std::vector<std::string> options) {
-    const std::vector<std::string> unit_ports = {"--ports", "4993,4994,4997,4998"};
-    options.insert(options.begin(), unit_ports.begin(), unit_ports.end());
+    std::string unit_ports;
+    for (const std::uint16_t port : ports::UNIT_DEFAULTS)
+        unit_ports += (unit_ports.empty() ? "" : ",") + std::to_string(port);
+    options.insert(options.begin(), {"--ports", unit_ports});
     return options;
 }
 

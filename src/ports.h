@@ -1,7 +1,9 @@
 // The unit's four TCP ports: the order in which the library connects them,
-// what each carries, and the numbers the unit listens on.
-#ifndef WUK_PROTOCOL_PORTS_H
-#define WUK_PROTOCOL_PORTS_H
+// what each carries, and the numbers the unit listens on. The one place of
+// these numbers: the program connects to them, the simulator listens on
+// them, the tests build their port options from them.
+#ifndef WUK_PORTS_H
+#define WUK_PORTS_H
 
 #include <cstdint>
 

@@ -1,0 +1,130 @@
+// The tracing library's log shared by runs at once, and named outside the
+// code page: the library's own build drives the calls, or the commands in
+// WUK_TRACE_DRIVER_COMMAND and WUK_REPLAY_DRIVER_COMMAND (the driver and the
+// tracing or replaying DLL under Wine, the vendor's beside the tracing one
+// as its real library).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "controller_link.h"
+#include "process.h"
+#include "trace_format.h"
+#include "trace_run.h"
+#include "vendor_fill.h"
+
+namespace {
+
+constexpr char TRACE_DRIVER[] = "WUK_TRACE_DRIVER_COMMAND";
+constexpr char REPLAY_DRIVER[] = "WUK_REPLAY_DRIVER_COMMAND";
+
+bool under_commands() { return std::getenv(TRACE_DRIVER) != nullptr; }
+
+// The driver on the tracing library with the vendor's as the real one, then
+// `steps`; and what its environment needs for that.
+std::vector<std::string> tracing_driver(const std::vector<std::string>& steps) {
+    std::vector<std::string> command =
+        under_commands() ? program_command(TRACE_DRIVER)
+                         : std::vector<std::string>{WUK_LINK_DRIVER, WUK_TRACE_LIBRARY};
+    command.insert(command.end(), steps.begin(), steps.end());
+    return command;
+}
+
+std::vector<std::string> replaying_driver(const std::vector<std::string>& steps) {
+    std::vector<std::string> command =
+        std::getenv(REPLAY_DRIVER) != nullptr ? program_command(REPLAY_DRIVER)
+                                              : std::vector<std::string>{WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY};
+    command.insert(command.end(), steps.begin(), steps.end());
+    return command;
+}
+
+std::vector<std::string> tracing_environment(const std::string& log) {
+    // Wine reads names from the environment in the locale's character set.
+    std::vector<std::string> environment = {"WUKETC_TRACE_LOG=" + log, "LC_ALL=C.UTF-8"};
+    if (!under_commands()) environment.push_back("WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY));
+    return environment;
+}
+
+std::set<std::string> files_in(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Four runs tracing into one log at once, each write a whole data area
+// (a line of some 14 kB): every line of the log is whole, and each run's
+// calls are all there.
+TEST(Log_Sharing, ConcurrentRunsInterleaveWholeLines) {
+    Temp_Dir dir;
+    constexpr int RUNS = 4;
+    constexpr std::uint64_t WRITES = 60;
+    std::vector<std::string> steps = {"init"};
+    for (std::uint64_t i = 0; i < WRITES; ++i) steps.push_back("write:2457:full");
+    std::vector<std::string> command = {"/bin/sh", "-c",
+                                        "for run in 1 2 3 4; do \"$@\" >/dev/null & done; wait", "sh"};
+    const std::vector<std::string> driver = tracing_driver(steps);
+    command.insert(command.end(), driver.begin(), driver.end());
+    const Program_Run run = run_in(dir, dir.path(), command, tracing_environment("trace.log"));
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    std::vector<std::uint8_t> full(MESSAGE_DATA_SIZE);
+    vendor_fill::fill(vendor_fill::Kind::full, full.data());
+    int headers = 0, torn = 0;
+    std::vector<int> runs_with_seq(WRITES + 2, 0);
+    for (const std::string& line : lines_of(slurp(dir.file("trace.log")))) {
+        if (trace_format::is_header(line.c_str())) {
+            ++headers;
+            continue;
+        }
+        trace_format::Call call;
+        std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
+        const char* why = nullptr;
+        const bool whole = trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why) &&
+                           call.sequence <= WRITES + 1 &&
+                           (call.function == trace_format::Function::etc_Init || data == full);
+        if (!whole) {
+            if (++torn <= 3) ADD_FAILURE() << "a torn line: " << line.substr(0, 120);
+            continue;
+        }
+        ++runs_with_seq[call.sequence];
+    }
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(headers, RUNS);
+    for (std::uint64_t seq = 1; seq <= WRITES + 1; ++seq)
+        EXPECT_EQ(runs_with_seq[seq], RUNS) << "seq=" << seq;
+}
+
+// A log named outside the code page is traced into and replayed from that
+// very file, and no other is made.
+TEST(Log_Paths, NamesOutsideTheCodePageAreTheFilesNamed) {
+    Temp_Dir dir;
+    const std::string work = dir.file("work");
+    std::filesystem::create_directory(work);
+    const std::string traced_name = "\xe6\x97\xa5\xe6\x9c\xac.log";  // 日本.log
+    const std::string replayed_name = "\xc5\x91.log";                // ő.log
+    const std::vector<std::string> steps = {"init", "write:2772:gaps", "read", "read", "write:2455"};
+
+    const Program_Run traced = run_in(dir, work, tracing_driver(steps), tracing_environment(traced_name));
+    ASSERT_EQ(traced.exit_status, 0) << traced.err;
+    EXPECT_EQ(traced.err, "");
+    ASSERT_EQ(files_in(work), std::set<std::string>{traced_name});
+    const std::vector<std::string> lines = lines_of(slurp(work + "/" + traced_name));
+    ASSERT_EQ(lines.size(), 1 + steps.size());
+    EXPECT_TRUE(trace_format::is_header(lines[0].c_str())) << lines[0];
+
+    std::filesystem::rename(work + "/" + traced_name, work + "/" + replayed_name);
+    const Program_Run replayed = run_in(dir, work, replaying_driver(steps),
+                                        {"WUKETC_REPLAY=" + replayed_name, "LC_ALL=C.UTF-8"});
+    EXPECT_EQ(replayed.exit_status, 0);
+    EXPECT_EQ(replayed.err, "");
+    EXPECT_EQ(lines_of(replayed.out), lines_of(traced.out));
+    EXPECT_EQ(files_in(work), std::set<std::string>{replayed_name});
+}
+
+}  // namespace

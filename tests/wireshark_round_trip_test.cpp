@@ -1,0 +1,288 @@
+// The Wireshark plugin on what a real run leaves: the log of the tracing
+// library (the stand-in as the real library, wuk-sim with faults on the
+// unit's ports) as tshark reads it against what the project's own reader
+// reads from the same file and what the program printed and sent; and a
+// capture of the same traffic on loopback, whose frames are the log's
+// writes byte for byte. Each test runs in a network of its own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue.h"
+#include "process.h"
+#include "trace_format.h"
+#include "trace_run.h"
+#include "tshark.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr char BST_PROGRESS[] = "SET BST Configuration - 2457 with BeaconId ";
+
+Program_Run traced_run(const Temp_Dir& dir, const std::string& log) {
+    return run_in(dir, dir.path(), {WUK_PATH},
+                  {"WUKETC_TRACE_LOG=" + log, "LD_LIBRARY_PATH=" + folder_of(WUK_TRACE_LIBRARY),
+                   "WUKETC_REAL=" + std::string(WUK_STAND_IN_LIBRARY)});
+}
+
+std::string hex(const std::uint8_t* bytes, std::size_t size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+// A call as the project's own reader reads it from the log.
+struct Logged_Call {
+    int run;
+    trace_format::Call call;
+    std::vector<std::uint8_t> data;
+};
+
+std::vector<Logged_Call> read_log(const std::string& text) {
+    std::vector<Logged_Call> calls;
+    int run = 0;
+    for (const std::string& line : lines_of(text)) {
+        if (trace_format::is_header(line.c_str())) ++run;
+        if (line.empty() || line[0] == '#') continue;
+        Logged_Call c{run, {}, std::vector<std::uint8_t>(MESSAGE_DATA_SIZE)};
+        const char* why = "";
+        EXPECT_TRUE(trace_format::parse_call(line.c_str(), line.size(), &c.call, c.data.data(), &why))
+            << why;
+        calls.push_back(c);
+    }
+    return calls;
+}
+
+// The logged data as the log writes it: trailing zero bytes left out.
+std::string trimmed_hex(const std::vector<std::uint8_t>& data) {
+    std::size_t used = data.size();
+    while (used > 0 && data[used - 1] == 0) --used;
+    return hex(data.data(), used);
+}
+
+// The data bytes of wuk-sim's log lines "rx ID NAME: xx xx ...", in order.
+std::vector<std::vector<std::uint8_t>> received(const std::string& sim_log, int id) {
+    std::vector<std::vector<std::uint8_t>> frames;
+    const std::regex rx("rx " + std::to_string(id) + " [^:]*: ([0-9a-f ]+)");
+    for (const std::string& line : lines_of(sim_log)) {
+        std::smatch m;
+        if (!std::regex_match(line, m, rx)) continue;
+        std::vector<std::uint8_t> bytes;
+        const std::string text = m[1];
+        for (std::size_t at = 0; at + 1 < text.size(); at += 3)
+            bytes.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(at, 2), nullptr, 16)));
+        frames.push_back(bytes);
+    }
+    return frames;
+}
+
+std::int32_t le_i32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return static_cast<std::int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                     static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+std::string printed_after(const std::string& output, const std::string& prefix) {
+    for (const std::string& line : lines_of(output)) {
+        const std::size_t at = line.find(prefix);
+        if (at != std::string::npos) return line.substr(at + prefix.size());
+    }
+    return "";
+}
+
+void expect_clean(const Tshark_Fields& run) {
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(run.lua_complaints.empty()) << run.lua_complaints.front();
+    EXPECT_TRUE(run.faulty_packets.empty()) << "packet " << run.faulty_packets.front();
+}
+
+struct Traced {
+    std::vector<std::string> options;  // wuk-sim's faults
+    Program_Run program;
+    std::string sim_log;
+};
+
+TEST(Wireshark_Round_Trip, TsharkReadsWhatTheProjectsReaderReadsAndTheProgramPrintedAndSent) {
+    Temp_Dir dir;
+    const std::string log = dir.file("wuketc_trace.log");
+    std::vector<Traced> runs = {{{"--result", "2455=5", "--bad-frame", "1406:trickle"}, {}, ""},
+                                {{"--silent", "2460", "--unsolicited", "1408"}, {}, ""}};
+    for (Traced& run : runs) {
+        Sim_Process sim(with_unit_ports(run.options));
+        run.program = traced_run(dir, log);
+        ASSERT_EQ(run.program.exit_status, 0) << run.program.out << run.program.err;
+        sim.stop();
+        run.sim_log = sim.log();
+    }
+
+    const std::vector<Logged_Call> logged = read_log(slurp(log));
+    const Tshark_Fields seen = tshark_fields(
+        dir, log,
+        {"wuketc.run", "wuketc.seq", "wuketc.fn", "wuketc.result", "wuketc.id", "wuketc.data",
+         "wuketc.bst.beacon_id", "wuketc.trx.frequency", "wuketc.time.seconds", "wuketc.time.ms"});
+    expect_clean(seen);
+    std::vector<std::vector<std::string>> calls;  // the header lines left out
+    for (const auto& row : seen.rows)
+        if (!row[1].empty()) calls.push_back(row);
+    ASSERT_EQ(calls.size(), logged.size());
+    ASSERT_EQ(logged.size(), 2u * 19);
+
+    std::map<int, std::map<std::string, std::string>> by_run;  // field of interest -> value
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+        const Logged_Call& c = logged[i];
+        const std::vector<std::string>& row = calls[i];
+        SCOPED_TRACE("call " + std::to_string(i + 1));
+        EXPECT_EQ(row[0], std::to_string(c.run));
+        EXPECT_EQ(row[1], std::to_string(c.call.sequence));
+        EXPECT_EQ(row[2], std::to_string(static_cast<int>(c.call.function) + 1));
+        EXPECT_EQ(row[3], std::to_string(c.call.result));
+        if (c.call.function == trace_format::Function::etc_Init) continue;
+        EXPECT_EQ(row[4], std::to_string(c.call.message_id));
+        EXPECT_EQ(row[5], trimmed_hex(c.data));
+        const bool write = c.call.function == trace_format::Function::etc_Write;
+        std::map<std::string, std::string>& values = by_run[c.run];
+        if (write && c.call.message_id == 2457) values["beacon_id"] = row[6];
+        if (write && c.call.message_id == 1406) values["frequency"] = row[7];
+        if (write && c.call.message_id == 2459) values["set_seconds"] = row[8];
+        if (!write && c.call.message_id == 2460 && c.call.result < 2) {
+            values["get_seconds"] = row[8];
+            values["get_ms"] = row[9];
+        }
+    }
+
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        SCOPED_TRACE("run " + std::to_string(r + 1));
+        const Traced& run = runs[r];
+        std::map<std::string, std::string>& values = by_run[static_cast<int>(r + 1)];
+        EXPECT_EQ(values["beacon_id"], printed_after(run.program.out, BST_PROGRESS));
+        const auto frequency = received(run.sim_log, 1406);
+        const auto set_time = received(run.sim_log, 2459);
+        ASSERT_EQ(frequency.size(), 1u);
+        ASSERT_EQ(set_time.size(), 1u);
+        EXPECT_EQ(values["frequency"], std::to_string(frequency[0].at(3)));
+        EXPECT_EQ(values["set_seconds"], std::to_string(le_i32(set_time[0], 4)));
+    }
+    // The first run's unit answered GET time, and the program printed it.
+    EXPECT_EQ(by_run[1]["get_seconds"], printed_after(runs[0].program.out, "Unix time: "));
+    EXPECT_EQ(by_run[1]["get_ms"], printed_after(runs[0].program.out, "ms: "));
+    EXPECT_FALSE(by_run[1]["get_seconds"].empty());
+    // The second's did not: nothing to decode.
+    EXPECT_EQ(by_run[2].count("get_seconds"), 0u);
+}
+
+// dumpcap on loopback, writing `file`, stopped and awaited when it goes.
+class Capture {
+public:
+    Capture(const Temp_Dir& dir, const std::string& file) : err_(dir.file("dumpcap.err")) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> words = {WUK_DUMPCAP, "-i", "lo", "-f", "tcp", "-w", file};
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(&w[0]);
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, WUK_DUMPCAP, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Capture() { stop(); }
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+
+    // True once dumpcap says it captures.
+    bool started() const {
+        for (int i = 0; i < 100 && pid_ > 0; ++i) {
+            if (slurp(err_).find("Capturing on") != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Its exit status.
+    int stop() {
+        if (pid_ <= 0) return -1;
+        kill(pid_, SIGINT);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string errors() const { return slurp(err_); }
+
+private:
+    std::string err_;
+    pid_t pid_ = -1;
+};
+
+TEST(Wireshark_Live_Capture, TheRequestsOnTheWireAreTheLogsWritesAndASplitFrameIsOneFrame) {
+    Temp_Dir dir;
+    const std::string log = dir.file("wuketc_trace.log");
+    const std::string capture_file = dir.file("lo.pcapng");
+    {
+        Capture capture(dir, capture_file);
+        ASSERT_TRUE(capture.started()) << capture.errors();
+        {
+            Sim_Process sim(with_unit_ports({"--bad-frame", "1406:trickle"}));
+            const Program_Run program = traced_run(dir, log);
+            ASSERT_EQ(program.exit_status, 0) << program.out << program.err;
+            ASSERT_TRUE(sim.wait_for_log("trickle", 1000)) << sim.log();
+        }
+        // Let the last segments reach the capture before it stops.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(capture.stop(), 0) << capture.errors();
+    }
+
+    const Tshark_Fields frames =
+        tshark_fields(dir, capture_file,
+                      {"tcp.dstport", "wukframe.id", "wukframe.length", "wukframe.data",
+                       "tcp.segment.count", "wuketc.trx.frequency", "wuketc.unit_result"},
+                      {"-Y", "wukframe"});
+    expect_clean(frames);
+    std::vector<std::vector<std::string>> requests;
+    std::vector<std::vector<std::string>> answers_1406;
+    for (const auto& row : frames.rows) {
+        if (row[0] == "4993") requests.push_back(row);
+        if (row[0] != "4993" && row[1] == "1406") answers_1406.push_back(row);
+    }
+
+    // Every etc_Write that succeeded went out as one frame of its extent.
+    std::vector<std::vector<std::string>> writes;
+    for (const Logged_Call& c : read_log(slurp(log))) {
+        if (c.call.function != trace_format::Function::etc_Write || c.call.result != 0) continue;
+        const int extent = catalogue::request_extent(c.call.message_id, c.data.data());
+        ASSERT_GE(extent, 0);
+        writes.push_back({std::to_string(c.call.message_id), std::to_string(extent),
+                          hex(c.data.data(), static_cast<std::size_t>(extent))});
+    }
+    ASSERT_EQ(writes.size(), 9u);
+    ASSERT_EQ(requests.size(), writes.size());
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        SCOPED_TRACE("write " + std::to_string(i + 1));
+        EXPECT_EQ(requests[i][1], writes[i][0]);
+        EXPECT_EQ(requests[i][2], writes[i][1]);
+        EXPECT_EQ(requests[i][3], writes[i][2]);
+    }
+    EXPECT_EQ(requests[5][5], "9");  // the carrier frequency, decoded on the wire too
+
+    // The trickled answer came a byte a segment, and is one frame.
+    ASSERT_EQ(answers_1406.size(), 1u);
+    EXPECT_EQ(answers_1406[0][2], "3");
+    EXPECT_EQ(answers_1406[0][4], "9");  // its header and data, one byte each
+    EXPECT_EQ(answers_1406[0][6], "0");
+}
+
+}  // namespace
