@@ -122,7 +122,11 @@ TEST(Log_Paths, NamesOutsideTheCodePageAreTheFilesNamed) {
     const Program_Run replayed = run_in(dir, work, replaying_driver(steps),
                                         {"WUKETC_REPLAY=" + replayed_name, "LC_ALL=C.UTF-8"});
     EXPECT_EQ(replayed.exit_status, 0);
-    EXPECT_EQ(replayed.err, "");
+    // Only the line that names the run replayed, by the file's own name.
+    const std::vector<std::string> err = lines_of(replayed.err);
+    ASSERT_EQ(err.size(), 1u) << replayed.err;
+    EXPECT_EQ(err[0].rfind("wuketc_gen replay: " + replayed_name + ":1: replaying version=1 ", 0), 0u)
+        << err[0];
     EXPECT_EQ(lines_of(replayed.out), lines_of(traced.out));
     EXPECT_EQ(files_in(work), std::set<std::string>{replayed_name});
 }
