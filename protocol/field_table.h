@@ -45,7 +45,7 @@ inline constexpr Field ROWS[] = {
     {msg::TRX_UPLINK_PARAMETERS, REQ, trx_request::D_SELECT, 1, U, "trx.d0", "fixed 1", nullptr, 0,
      false},
     {msg::TRX_UPLINK_PARAMETERS, REQ, trx_request::D_VALUE, 1, U, "trx.uplink",
-     "uplink (sub-carrier | 2)", nullptr, 0, BRIEF},
+     "uplink byte", nullptr, 0, BRIEF},
     {msg::DSRC_LINK_MODE, REQ, link_request::D_MODE, 1, U, "link.mode", "link mode",
      WUK_NAMES(LINK_MODES), BRIEF},
     {msg::DSRC_CONFIGURATION, REQ, dsrc::D_ZERO_1, 1, U, "dsrc.d1", "fixed 0", nullptr, 0, false},

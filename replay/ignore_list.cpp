@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "controller_link.h"
+#include "decimal.h"
 
 namespace ignore_list {
 namespace {
@@ -19,16 +21,11 @@ std::size_t count = 0;
 
 // Digits at `*at`, at most `max`; advances past them.
 bool number(const char** at, unsigned long max, unsigned long* value) {
-    const char* p = *at;
-    unsigned long v = 0;
-    if (*p < '0' || *p > '9') return false;
-    while (*p >= '0' && *p <= '9') {
-        v = v * 10 + static_cast<unsigned long>(*p - '0');
-        if (v > max) return false;
-        ++p;
-    }
-    *at = p;
-    *value = v;
+    std::uint64_t v = 0;
+    const char* end = decimal::read(*at, std::strchr(*at, '\0'), max, &v);
+    if (end == nullptr) return false;
+    *at = end;
+    *value = static_cast<unsigned long>(v);
     return true;
 }
 
@@ -40,8 +37,15 @@ void load() {
     if (entry == nullptr) return;
     const char* at = entry;
     while (*at != '\0') {
+        if (count == MAX_ITEMS) {
+            std::fprintf(stderr,
+                         "wuketc_gen replay: %s: more than %u items: every offset is compared\n",
+                         ENTRY, static_cast<unsigned>(MAX_ITEMS));
+            count = 0;
+            return;
+        }
         unsigned long id = 0, first = 0, last = 0;
-        bool good = count < MAX_ITEMS && number(&at, 0xFFFF, &id) && *at == ':';
+        bool good = number(&at, 0xFFFF, &id) && *at == ':';
         if (good) {
             ++at;
             good = number(&at, MESSAGE_DATA_SIZE - 1, &first);

@@ -1,12 +1,14 @@
 #include "replay_log.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "decimal.h"
 #include "log_source.h"
 #include "results.h"
 
@@ -40,7 +42,7 @@ struct Reader {
     // read only once.
     std::string run_text;
     std::vector<Kept_Line> run_lines;  // its header first
-    unsigned long run_end;             // the line after its last: the next header's, or the end's
+    unsigned long run_end;             // the line after its last
     std::size_t next_line;             // the next of run_lines to hand out
     unsigned long call_line;           // the line of the last call handed out
     std::uint64_t calls;               // calls handed out
@@ -96,14 +98,12 @@ bool chosen_run(unsigned long* run) {
     *run = 0;
     const char* entry = std::getenv(RUN_ENTRY);
     if (entry == nullptr || *entry == '\0') return true;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long n = std::strtoul(entry, &end, 10);
-    if (entry[0] < '0' || entry[0] > '9' || *end != '\0' || errno != 0 || n == 0) {
+    std::uint64_t n = 0;
+    if (!decimal::read_all(entry, std::strchr(entry, '\0'), ULONG_MAX, &n) || n == 0) {
         std::fprintf(stderr, "wuketc_gen replay: %s must be a run number from 1\n", RUN_ENTRY);
         return false;
     }
-    *run = n;
+    *run = static_cast<unsigned long>(n);
     return true;
 }
 
@@ -134,10 +134,12 @@ std::uint8_t open() {
     if (!chosen_run(&wanted)) return replay_result::NO_LOG;
 
     // One pass: the chosen run's lines are kept; for the last, each run's
-    // until the next begins. A chosen run ends the reading at the next
-    // header.
-    unsigned long runs = 0;
-    bool in_run = false;
+    // until the next begins. Runs traced into the log at once interleave
+    // their lines: a line that names its process belongs to the run of
+    // that process, one that does not (an older log's, a note) to the run
+    // that started last.
+    unsigned long runs = 0, run_pid = 0;
+    bool in_run = false, others_started = false;
     for (;;) {
         const Line_Kind kind = read_line();
         if (kind == Line_Kind::end_of_file) break;
@@ -145,19 +147,28 @@ std::uint8_t open() {
             report(reader.line + 1, "the log is longer than any of the trace format (256 MiB)");
             return replay_result::MALFORMED;
         }
-        if ((kind == Line_Kind::line || kind == Line_Kind::cut_short) &&
-            trace_format::is_header(reader.text)) {
+        unsigned long pid = 0;
+        const bool whole = kind == Line_Kind::line || kind == Line_Kind::cut_short;
+        const bool has_pid = whole && trace_format::line_pid(reader.text, reader.length, &pid);
+        if (whole && trace_format::is_header(reader.text)) {
             ++runs;
-            if (in_run && wanted != 0) break;  // the chosen run is whole
+            if (in_run && wanted != 0) {
+                if (has_pid && pid == run_pid) break;  // the process ran again: the run is whole
+                others_started = true;
+                continue;
+            }
             in_run = wanted == 0 || runs == wanted;
             if (in_run) {
                 reader.run_text.clear();
                 reader.run_lines.clear();
+                run_pid = has_pid ? pid : 0;
+                others_started = false;
+                keep(kind);
             }
+            continue;
         }
-        if (in_run) keep(kind);
+        if (in_run && (has_pid ? pid == run_pid : !others_started)) keep(kind);
     }
-    reader.run_end = reader.line + (in_run && wanted != 0 && runs > wanted ? 0 : 1);
     // A read that failed is no end of the log (a folder opens, then fails).
     if (std::ferror(reader.file)) {
         std::fprintf(stderr, "wuketc_gen replay: %s: cannot read: %s\n", reader.path,
@@ -182,6 +193,7 @@ std::uint8_t open() {
         return replay_result::EMPTY_LOG;
     }
 
+    reader.run_end = reader.run_lines.back().number + 1;
     const Kept_Line& header = reader.run_lines[0];
     if (header.kind == Line_Kind::cut_short) {
         report(header.number, "the log ends part-way through this line");

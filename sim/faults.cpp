@@ -1,12 +1,10 @@
 #include "faults.h"
 
-#include <cerrno>
-#include <time.h>
-
 #include "catalogue.h"
 #include "frame.h"
 #include "link_waits.h"
 #include "log.h"
+#include "os_time.h"
 
 namespace {
 
@@ -91,9 +89,7 @@ After send_noise(const Bad_Answer& a) {
 // A pause is a wait: what is logged goes out first.
 void pause_ms(int ms) {
     flush_log();
-    timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    os_time::sleep_us(static_cast<std::int64_t>(ms) * 1000);
 }
 
 // A late answer begins within a read's wait for a frame, each piece in

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "catalogue.h"
+#include "hex.h"
 #include "sim_constants.h"
 
 void start_log() { std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ); }
@@ -28,14 +29,8 @@ void log_line(const char* format, ...) {
 
 std::string hex_bytes(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return "(no data)";
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(size * 3);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (i > 0) text.push_back(' ');
-        text.push_back(digits[data[i] >> 4]);
-        text.push_back(digits[data[i] & 0x0F]);
-    }
+    std::string text(hex::size_of(size, true), ' ');
+    hex::write(data, size, ' ', &text[0]);
     return text;
 }
 

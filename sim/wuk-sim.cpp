@@ -4,12 +4,12 @@
 // one table that the parser and the help text both read.
 #include <getopt.h>
 
-#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "catalogue.h"
+#include "decimal.h"
 #include "faults.h"
 #include "log.h"
 #include "serve.h"
@@ -24,11 +24,8 @@ constexpr char EVERY_REQUEST[] = "*";
 
 // Whole decimal numbers only: no sign, no spaces, nothing after.
 bool parse_number(const std::string& text, std::uint32_t max, std::uint32_t* value) {
-    if (text.empty()) return false;
     std::uint64_t parsed = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, status] = std::from_chars(text.data(), end, parsed);
-    if (status != std::errc() || stop != end || parsed > max) return false;
+    if (!decimal::read_all(text.data(), text.data() + text.size(), max, &parsed)) return false;
     *value = static_cast<std::uint32_t>(parsed);
     return true;
 }

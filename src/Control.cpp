@@ -163,6 +163,7 @@ int Control(int code) {
     std::memset(request.data, 0, sizeof request.data);
     command->fill(request.data);
 
+    flush_console();
     const std::uint8_t status = etc_Write(&request.message_id, request.data);
     if (status != 0) {
         std::snprintf(pz, sizeof pz, command->error, status);

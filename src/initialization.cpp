@@ -32,15 +32,22 @@ void Out(const char* text) {
     if (info_to_screen) std::fputs(text, stdout);
 }
 
-void my_Sleep(int ms) { Sleep(static_cast<unsigned long>(ms > 0 ? ms : 0)); }
+void flush_console() { std::fflush(stdout); }
+
+void my_Sleep(int ms) {
+    flush_console();
+    Sleep(static_cast<unsigned long>(ms > 0 ? ms : 0));
+}
 
 namespace {
 
 using namespace start_up;
 
-// Gives back the timer period asked for at the start (a refused request makes
-// this a harmless refusal too) and passes the exit status on.
+// Shows the rest of the log, gives back the timer period asked for at the
+// start (a refused request makes this a harmless refusal too) and passes the
+// exit status on.
 int end_run(int status) {
+    flush_console();
     timeEndPeriod(TIMER_PERIOD_MS);
     return status;
 }
@@ -48,8 +55,12 @@ int end_run(int status) {
 }  // namespace
 
 int main() {
-    // Unbuffered, so that a pipe or file shows the log while the run waits.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // Before the library is first called: no socket or file of a library can
+    // take the console's place, and a reader that goes away costs only the
+    // text.
+    prepare_console();
+    // Fully buffered: a step's lines go out together, at the next flush.
+    std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     lane_id = static_cast<std::uint8_t>(std::rand() & 0xFF);
@@ -57,6 +68,7 @@ int main() {
     // For the whole run, both of its ends included.
     timeBeginPeriod(TIMER_PERIOD_MS);
     Out("Initate the WuK\n");
+    flush_console();
     const std::uint8_t status = etc_Init(UNIT_ADDRESS, UNIT_PORTS[0], UNIT_PORTS[1], UNIT_PORTS[2],
                                          UNIT_PORTS[3], FINAL_BYTE);
     if (status != 0) {

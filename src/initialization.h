@@ -32,7 +32,13 @@ extern Message_Record R_Command;     // every read lands here
 // nonzero; the text is never taken as a format.
 void Out(const char* text);
 
-// Blocks the thread for `ms` milliseconds.
+// Hands the log written so far to standard output. Standard output is fully
+// buffered, so this runs before every pause and every call into the library
+// (which may take seconds or never return) and at the end of the run: a pipe
+// or file then shows each line before the program waits after it.
+void flush_console();
+
+// Blocks the thread for `ms` milliseconds; the log so far is shown first.
 void my_Sleep(int ms);
 
 #endif

@@ -1,7 +1,8 @@
 // The Windows runtime services the program uses: _putenv, _ftime, Sleep and
 // winmm's timer period (timeBeginPeriod, timeEndPeriod). On Windows they are
 // the runtime's own; elsewhere platform_posix.cpp provides them with the same
-// meaning.
+// meaning. Beside them, prepare_console: what the platform needs before
+// standard output can be written safely.
 #ifndef WUK_PLATFORM_H
 #define WUK_PLATFORM_H
 
@@ -14,6 +15,13 @@
 #include <windows.h>
 // After windows.h, which it builds on; the lean windows.h leaves it out.
 #include <mmsystem.h>
+
+// Nothing to do here. The runtime's descriptors 0, 1 and 2 are its own
+// table, apart from the system's handles, so no socket or file that a
+// library opens can take the console's number: with no console a write
+// fails and loses only its text. A reader that goes away makes a write fail
+// too, with no signal.
+inline void prepare_console() {}
 #else
 #include <ctime>
 
@@ -48,6 +56,13 @@ constexpr unsigned TIMERR_NOCANDO = 97;  // a period the timer cannot keep
 // TIMERR_NOCANDO for 0, as winmm answers a period below its least.
 unsigned timeBeginPeriod(unsigned period_ms);
 unsigned timeEndPeriod(unsigned period_ms);
+
+// Opens each of descriptors 0, 1 and 2 that is closed on /dev/null, so that
+// no socket or file opened later takes its number and receives the console's
+// text; and ignores SIGPIPE, so that a write to a reader that went away fails
+// and loses only its text instead of ending the process. Call before
+// anything else is opened.
+void prepare_console();
 
 // _ftime's fields for a given instant: the seam that lets the zone fields be
 // checked at chosen dates.

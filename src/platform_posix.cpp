@@ -1,9 +1,16 @@
 #include "platform.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <time.h>
+
+#include "decimal.h"
+#include "os_time.h"
 
 namespace {
 
@@ -25,9 +32,11 @@ const char* skip_zone_name(const char* at) {
 
 // Reads an unsigned decimal of one or two digits; null when there is none.
 const char* read_two_digits(const char* at, int* value) {
+    // A first digit, so that the second place is the string's at most.
     if (*at < '0' || *at > '9') return nullptr;
-    *value = *at++ - '0';
-    if (*at >= '0' && *at <= '9') *value = *value * 10 + (*at++ - '0');
+    std::uint64_t v = 0;
+    at = decimal::read(at, at + 2, 99, &v);
+    *value = static_cast<int>(v);
     return at;
 }
 
@@ -52,6 +61,19 @@ bool stated_standard_offset(const char* tz, short* minutes_west) {
 }
 
 }  // namespace
+
+void prepare_console() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one, as those below it are open.
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 int _putenv(const char* entry) {
     const char* equals = entry ? std::strchr(entry, '=') : nullptr;
@@ -89,13 +111,7 @@ void _ftime(struct _timeb* now) {
     timeb_at(ts.tv_sec, static_cast<unsigned short>(ts.tv_nsec / 1000000), now);
 }
 
-void Sleep(unsigned long milliseconds) {
-    struct timespec left;
-    left.tv_sec = static_cast<time_t>(milliseconds / 1000);
-    left.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
-}
+void Sleep(unsigned long milliseconds) { os_time::sleep_us(static_cast<std::int64_t>(milliseconds) * 1000); }
 
 unsigned timeBeginPeriod(unsigned period_ms) { return period_ms > 0 ? TIMERR_NOERROR : TIMERR_NOCANDO; }
 

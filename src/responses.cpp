@@ -61,6 +61,7 @@ void transaction_status(int message_id, const std::uint8_t* data) {
 }  // namespace
 
 int Read() {
+    flush_console();
     const std::uint8_t status = etc_Read(&R_Command.message_id, R_Command.data);
     if (!read_delivered(status)) {
         std::printf("Error at read!! 0x%2.2x Handle it!!\n", status);

@@ -21,9 +21,13 @@ held() { [[ -n $(ss -Hltn "sport = :$port") ]]; }
 source "$repository/tools/sim.sh"
 stranger_log=$(mktemp)
 trap 'stop_sim; rm -f "$stranger_log"' EXIT
+own_stranger=0
 if held; then
+  # Another process's: it may be another checkout's stranger, which comes
+  # and goes with that checkout's suite, so only its presence now counts.
   echo "port $port is held already: that process is the stranger"
 else
+  own_stranger=1
   start_sim "$stranger_log" --ports "0,0,0,$port"
   echo "stranger: $(sim_ports | head -n 1) (pid $sim_pid)"
 fi
@@ -31,4 +35,4 @@ held || { echo "nothing listens on $port" >&2; exit 1; }
 
 "$repository/tools/own-network.sh" "$e2e"
 # Still there: the suite ran beside it, not after it.
-held || { echo "the stranger on $port went away during the suite" >&2; exit 1; }
+[[ $own_stranger -eq 0 ]] || held || { echo "the stranger on $port went away during the suite" >&2; exit 1; }

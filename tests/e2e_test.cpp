@@ -65,23 +65,72 @@ void expect_lines(const std::string& output, const std::vector<std::string>& exp
     }
 }
 
+// The frames the unit took in are exactly the run's nine requests, in order:
+// a byte of anything else on the request connection shows as a frame of its
+// own (such as "rx bad sync").
+void expect_only_the_nine_requests(const std::string& sim_log) {
+    const std::vector<std::string> requests = {"2772", "2460", "2455", "2457", "2459",
+                                               "1406", "1407", "1405", "2450"};
+    const std::string rx = std::string(sim::LOG_RX) + " ";
+    std::vector<std::string> received;
+    for (const std::string& line : lines_of(sim_log))
+        if (line.compare(0, rx.size(), rx) == 0) received.push_back(line);
+    ASSERT_EQ(received.size(), requests.size()) << sim_log;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const std::string want = rx + requests[i] + " ";
+        EXPECT_EQ(received[i].compare(0, want.size(), want), 0)
+            << "request " << i + 1 << " in\n" << sim_log;
+    }
+}
+
 TEST(End_To_End, StartUpRunAgainstTheSimulator) {
     Sim_Process sim(with_unit_ports({}));
     const Finished run = run_wuk();
     EXPECT_EQ(run.exit_status, 0);
     expect_lines(run.output, START_UP_LOG);
+    expect_only_the_nine_requests(sim.log());
+}
 
-    // The unit saw the nine requests in order.
-    const std::string log = sim.log();
-    std::size_t at = 0;
-    for (const char* id : {"2772", "2460", "2455", "2457", "2459", "1406", "1407", "1405", "2450"}) {
-        at = log.find(std::string("rx ") + id + " ", at);
-        ASSERT_NE(at, std::string::npos) << "request " << id << " in\n" << log;
+// Started without a console, the program's first sockets would take the
+// free numbers: its text must never reach the unit.
+TEST(End_To_End, RunWithoutAConsoleSendsTheUnitOnlyItsRequests) {
+    const struct {
+        const char* name;
+        std::vector<int> closed;
+    } cases[] = {
+        {"standard output closed", {1}},
+        {"standard output and error closed", {1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim_Process sim(with_unit_ports({}));
+        EXPECT_EQ(run_without(program_command("WUK_COMMAND"), c.closed, RUN_TIMEOUT_MS), 0);
+        expect_only_the_nine_requests(sim.log());
     }
 }
 
-// Unbuffered output: the first line is in the pipe while the run still has
-// its 2.9 s of pauses ahead; buffered, everything would come at exit.
+// A reader that leaves early (`wuk | head -2`) costs only the text: the run
+// plays its whole list and ends as always.
+TEST(End_To_End, ReaderThatLeavesEarlyStopsNoRequest) {
+    Sim_Process sim(with_unit_ports({}));
+    EXPECT_EQ(run_read_for_lines(program_command("WUK_COMMAND"), 2, RUN_TIMEOUT_MS), 0);
+    expect_only_the_nine_requests(sim.log());
+}
+
+// Each step's lines go out together, before its pause: a handful of writes
+// for the run, where an unbuffered console makes one or more per line. The
+// text is the same.
+TEST(End_To_End, RunWritesItsLogInFewWrites) {
+    constexpr int MOST_WRITES = 12;
+    Sim_Process sim(with_unit_ports({}));
+    const Counted_Run run = run_counting_writes({WUK_PATH}, RUN_TIMEOUT_MS);
+    EXPECT_EQ(run.exit_status, 0);
+    expect_lines(run.output, START_UP_LOG);
+    EXPECT_LE(run.writes, MOST_WRITES);
+}
+
+// The first line is in the pipe while the run still has its 2.9 s of pauses
+// ahead: the log is flushed before every wait, not kept until exit.
 TEST(End_To_End, LogReachesAPipeAsItHappens) {
     Sim_Process sim(with_unit_ports({}));
     EXPECT_GT(seconds_after_first_line(program_command("WUK_COMMAND"), "Initate the WuK", RUN_TIMEOUT_MS), 2.0);

@@ -6,6 +6,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
 
 #include "platform.h"
 
@@ -59,6 +68,55 @@ TEST(Platform, TimerPeriodRequests) {
 // rules end. Whether daylight-saving time is in force is the C library's
 // answer. The rows run late dates first, so that no conversion of an earlier
 // row hides a wrong offset.
+// What a child started with `closed` descriptors finds after
+// prepare_console, one bit per fault: 1 << fd for a closed descriptor not
+// now on /dev/null (or an open one changed), 8 when the next file opened
+// takes one of the three numbers, 16 when SIGPIPE is not ignored.
+int console_faults_after_prepare(const std::vector<int>& closed) {
+    struct stat null_device;
+    if (stat("/dev/null", &null_device) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        struct stat before[3];
+        for (int fd = 0; fd < 3; ++fd) fstat(fd, &before[fd]);
+        for (const int fd : closed) close(fd);
+        prepare_console();
+        int faults = 0;
+        for (int fd = 0; fd < 3; ++fd) {
+            bool was_closed = false;
+            for (const int c : closed) was_closed = was_closed || c == fd;
+            const struct stat& want = was_closed ? null_device : before[fd];
+            struct stat now;
+            if (fstat(fd, &now) != 0 || now.st_dev != want.st_dev || now.st_ino != want.st_ino)
+                faults |= 1 << fd;
+        }
+        const int next = open("/dev/null", O_RDONLY);
+        if (next <= 2) faults |= 8;
+        struct sigaction pipe_action;
+        sigaction(SIGPIPE, nullptr, &pipe_action);
+        if (pipe_action.sa_handler != SIG_IGN) faults |= 16;
+        _exit(faults);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A descriptor the program was started without is taken by /dev/null, so
+// that no socket or file opened later gets the console's number.
+TEST(Platform, ClosedStandardDescriptorsAreTakenByDevNull) {
+    const struct {
+        const char* name;
+        std::vector<int> closed;
+    } cases[] = {
+        {"none closed", {}},
+        {"standard output", {1}},
+        {"standard input and error", {0, 2}},
+        {"all three", {0, 1, 2}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(console_faults_after_prepare(c.closed), 0) << c.name;
+}
+
 TEST(Platform, ZoneFieldsAtChosenDates) {
     constexpr std::time_t JAN_2040 = 2210241600;  // 2040-01-15 12:00 UTC
     constexpr std::time_t JUL_2040 = 2224756800;  // 2040-07-01 12:00 UTC

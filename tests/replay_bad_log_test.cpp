@@ -27,6 +27,16 @@ const std::string READ =
     "id=2772 name=\"version\" len=7052 data=574b3034\n";
 const std::string RUN = HEADER + INIT + WRITE + READ;
 
+// Two runs traced into one log at once, their lines interleaved: process 17's
+// read gives 1, process 18's 0.
+std::string of(const std::string& pid, const std::string& line) {
+    const std::size_t at = line.find(" fn=");
+    return line.substr(0, at) + " pid=" + pid + line.substr(at);
+}
+const std::string INTERLEAVED = HEADER + "# wuketc_trace version=1 pid=18 start=2026-12-22T09:45:51.000000Z real=/opt/wuk/real.so\n" +
+                                of("17", INIT) + of("18", INIT) + of("18", WRITE) + of("17", WRITE) +
+                                of("17", READ) + of("18", "time=2026-12-22T09:45:51.300000Z t=0.300000 seq=3 fn=etc_Read result=0 dur=0.000100 id=2772 name=\"version\" len=7052 data=574b3034\n");
+
 std::string replace(std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     if (at == std::string::npos) throw std::runtime_error("no " + from + " in the fixture");
@@ -64,6 +74,13 @@ const std::string BEYOND = std::to_string(replay_result::BEYOND_THE_END);
 const std::string WRONG = std::to_string(replay_result::WRONG_FUNCTION);
 
 std::vector<std::string> all(const std::string& r) { return {r, r, r}; }
+
+// `count` items for WUKETC_REPLAY_IGNORE, the last of them `last`.
+std::string ignore_items(int count, const std::string& last) {
+    std::string items;
+    for (int i = 1; i < count; ++i) items += "2460:" + std::to_string(i) + ",";
+    return items + last;
+}
 
 const Bad_Log CASES[] = {
     {"good", "trace.log", RUN, {}, CALLS, {"0", "0", "1"}, RECORDED, ""},
@@ -105,6 +122,12 @@ const Bad_Log CASES[] = {
      {"0", "0", "0"}, RECORDED, ""},
     {"first_run_chosen", "trace.log", RUN + replace(RUN, "result=1", "result=0"),
      {"WUKETC_REPLAY_RUN=1"}, CALLS, {"0", "0", "1"}, RECORDED, ""},
+    {"interleaved_runs_first_chosen", "trace.log", INTERLEAVED, {"WUKETC_REPLAY_RUN=1"}, CALLS,
+     {"0", "0", "1"}, RECORDED, ""},
+    {"interleaved_runs_last_by_default", "trace.log", INTERLEAVED, {}, CALLS, {"0", "0", "0"}, RECORDED, ""},
+    {"beyond_the_end_of_interleaved_runs", "trace.log", INTERLEAVED, {"WUKETC_REPLAY_RUN=1"},
+     {"init", "write:2772", "read", "read"}, {"0", "0", "1", BEYOND}, RECORDED,
+     "@trace.log:8: call 4 is beyond the end of the recorded run"},
     {"no_such_run", "trace.log", RUN + RUN, {"WUKETC_REPLAY_RUN=3"}, CALLS, all(EMPTY), UNTOUCHED,
      "@trace.log:8: no such run: 2 runs in the log"},
     {"bad_run_entry", "trace.log", RUN, {"WUKETC_REPLAY_RUN=first"}, CALLS, all(NO_LOG), UNTOUCHED,
@@ -118,6 +141,14 @@ const Bad_Log CASES[] = {
      {"init", "write:2772:full", "read"}, {"0", "0", "1"}, RECORDED, ""},
     {"bad_ignore_entry", "trace.log", RUN, {"WUKETC_REPLAY_IGNORE=2772"}, CALLS, {"0", "0", "1"},
      RECORDED, "WUKETC_REPLAY_IGNORE: bad item at character 5"},
+    // An entry with more items than are kept is refused whole, with its own
+    // line, rather than cut short.
+    {"too_many_ignore_items", "trace.log", RUN, {"WUKETC_REPLAY_IGNORE=" + ignore_items(65, "2772:0-7051")},
+     CALLS, {"0", "0", "1"}, RECORDED,
+     "WUKETC_REPLAY_IGNORE: more than 64 items: every offset is compared"},
+    {"as_many_ignore_items_as_taken", "trace.log", RUN,
+     {"WUKETC_REPLAY_IGNORE=" + ignore_items(64, "2772:0-7051")}, {"init", "write:2772:full", "read"},
+     {"0", "0", "1"}, RECORDED, ""},
 };
 
 void PrintTo(const Bad_Log& c, std::ostream* os) { *os << c.name; }

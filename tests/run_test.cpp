@@ -1,6 +1,7 @@
 // The start-up run, played against the fake link.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,41 @@ TEST_F(Program_Test, StartUpRunGoesOnThroughFailures) {
         << out;
     EXPECT_EQ(fake_link::state().writes.size(), 9u);
     EXPECT_EQ(fake_link::state().read_calls, 9);
+}
+
+// Standard output is buffered, yet whoever reads it sees each line before
+// the program waits after it: no text is left in the buffer at a pause or a
+// call into the library, whichever way the run goes.
+TEST_F(Program_Test, NoTextWaitsUnseenWhileTheProgramWaits) {
+    // The check itself sees text that waits.
+    capture();
+    std::fputs("waiting", stdout);
+    fake_link::record_call("probe");
+    EXPECT_EQ(fake_link::state().calls_with_text_waiting, std::vector<std::string>{"probe"});
+    output();
+
+    const struct {
+        const char* name;
+        std::uint8_t init_result, write_result;
+        bool answers;
+    } runs[] = {
+        {"every step answered", 0, 0, true},
+        {"every send and read fails", 0, 7, false},
+        {"no connection", 8, 0, false},
+    };
+    for (const auto& run : runs) {
+        fake_link::reset();
+        fake_link::state().init_result = run.init_result;
+        fake_link::state().write_result = run.write_result;
+        if (run.answers)
+            for (const Step_Answer& a : unit_answers()) script_read(a.result, a.message_id, a.data);
+        capture();
+        wuk_main();
+        EXPECT_FALSE(output().empty()) << run.name;
+        EXPECT_FALSE(fake_link::state().calls.empty()) << run.name;
+        for (const std::string& call : fake_link::state().calls_with_text_waiting)
+            ADD_FAILURE() << run.name << ": text waited in the buffer at " << call;
+    }
 }
 
 }  // namespace

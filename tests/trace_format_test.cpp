@@ -26,6 +26,7 @@ std::string written(const Call& call, const std::uint8_t* data) {
 Call record_call(Function function, std::uint16_t id) {
     Call call;
     call.sequence = 7;
+    call.pid = 4294967295u;
     call.function = function;
     call.result = 0xc8;
     call.duration = 0.000123;
@@ -59,6 +60,10 @@ TEST(Trace_Format, ARecordLineReadsBackLosslessly) {
             << area.name << ": " << why;
         EXPECT_EQ(read, data) << area.name;
         EXPECT_EQ(back.sequence, 7u);
+        EXPECT_EQ(back.pid, 4294967295u);
+        unsigned long pid = 0;
+        EXPECT_TRUE(trace_format::line_pid(line.c_str(), line.size() - 1, &pid));
+        EXPECT_EQ(pid, 4294967295u);
         EXPECT_EQ(back.function, Function::etc_Read);
         EXPECT_EQ(back.result, 0xc8);
         EXPECT_EQ(back.message_id, 2457);

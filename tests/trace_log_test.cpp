@@ -57,8 +57,8 @@ std::set<std::string> files_in(const std::string& folder) {
 }
 
 // Four runs tracing into one log at once, each write a whole data area
-// (a line of some 14 kB): every line of the log is whole, and each run's
-// calls are all there.
+// (a line of some 14 kB): every line of the log is whole, each run's calls
+// are all there, and each run replays.
 TEST(Log_Sharing, ConcurrentRunsInterleaveWholeLines) {
     Temp_Dir dir;
     constexpr int RUNS = 4;
@@ -98,6 +98,19 @@ TEST(Log_Sharing, ConcurrentRunsInterleaveWholeLines) {
     EXPECT_EQ(headers, RUNS);
     for (std::uint64_t seq = 1; seq <= WRITES + 1; ++seq)
         EXPECT_EQ(runs_with_seq[seq], RUNS) << "seq=" << seq;
+
+    // Each run replays by itself: its lines are told from the others' by
+    // the process id on each.
+    for (int chosen = 1; chosen <= RUNS; ++chosen) {
+        const Program_Run replayed =
+            run_in(dir, dir.path(), replaying_driver(steps),
+                   {"WUKETC_REPLAY=trace.log", "WUKETC_REPLAY_RUN=" + std::to_string(chosen)});
+        EXPECT_EQ(replayed.exit_status, 0) << "run " << chosen;
+        EXPECT_EQ(replayed.err, "") << "run " << chosen;
+        std::vector<std::string> expected = {"etc_Init 0"};
+        expected.resize(1 + WRITES, "etc_Write 0");
+        EXPECT_EQ(lines_of(replayed.out), expected) << "run " << chosen;
+    }
 }
 
 // A log named outside the code page is traced into and replayed from that

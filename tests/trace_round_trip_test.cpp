@@ -1,7 +1,8 @@
 // The tracing and the replaying wuketc_gen around the program: a run traced
-// on a (simulated or vendor's) unit replays with the same console output;
-// the log is lossless; every refusal and every bad log gives the library's
-// own result and one clear line on standard error.
+// on the simulator or on a vendor's library replays with the same console
+// output; the log holds exactly what crossed the library boundary; the real
+// library is looked for beside the tracing library only. (Refusals are in
+// trace_refusal_test.cpp, bad logs in replay_bad_log_test.cpp.)
 //
 // The program runs as built here, with the library chosen by
 // LD_LIBRARY_PATH, or under the commands in WUK_TRACE_COMMAND and
@@ -318,6 +319,24 @@ TEST(Real_Library, FoundBesideTheTracingLibraryNotInTheWorkingDirectory) {
     EXPECT_EQ(run.out, "etc_Init 0\netc_Write 200\n") << run.err;
     EXPECT_NE(slurp(dir.file("trace.log")).find(" real=" + dir.file("lib/libwuketc_gen_real.so") + "\n"),
               std::string::npos);
+}
+
+// A tracing library reached through a symbolic link looks beside the file
+// the link leads to, not beside the link.
+TEST(Real_Library, ASymbolicLinkIsFollowedToItsFolder) {
+    Temp_Dir dir;
+    namespace fs = std::filesystem;
+    fs::create_directory(dir.file("lib"));
+    fs::create_directory(dir.file("target"));
+    fs::copy_file(WUK_TRACE_LIBRARY, dir.file("target/libwuketc_gen.so"));
+    fs::copy_file(WUK_VENDOR_LIBRARY, dir.file("target/libwuketc_gen_real.so"));
+    fs::create_symlink(dir.file("target/libwuketc_gen.so"), dir.file("lib/libwuketc_gen.so"));
+    // Beside the link: a library that answers 42.
+    fs::copy_file(WUK_REFUSING_LIBRARY, dir.file("lib/libwuketc_gen_real.so"));
+    const Program_Run run = run_in(dir, dir.path(),
+                                   {WUK_LINK_DRIVER, dir.file("lib/libwuketc_gen.so"), "init", "write:2455"},
+                                   {"WUKETC_TRACE_LOG=" + dir.file("trace.log")});
+    EXPECT_EQ(run.out, "etc_Init 0\netc_Write 200\n") << run.err;
 }
 
 }  // namespace

@@ -59,9 +59,10 @@ cmake -S "$root" -B "$root/build" >/dev/null
 cmake --build "$root/build" -j"$jobs" --target e2e_tests trace_round_trip_tests trace_replay_tests
 e2e=$root/build/tests/e2e_tests
 
-# The preloading test is about the Linux loader; everything else runs as is.
+# The preloading test is about the Linux loader, the count of writes about the
+# native program; everything else runs as is.
 run_e2e() {
-  WUK_COMMAND="$wine_run $prefix $1" "$e2e" --gtest_filter=-End_To_End.AnotherLibraryTakesTheStandInsPlace
+  WUK_COMMAND="$wine_run $prefix $1" "$e2e" --gtest_filter=-End_To_End.AnotherLibraryTakesTheStandInsPlace:End_To_End.RunWritesItsLogInFewWrites
 }
 
 echo "== end-to-end under Wine: wuk.exe (cdecl) against wuk-sim"

@@ -1,7 +1,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cmath>
+
 #include "clock.h"
+#include "os_time.h"
 
 namespace os_clock {
 
@@ -11,21 +14,10 @@ std::int64_t utc_microseconds() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-double monotonic_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+double monotonic_seconds() { return static_cast<double>(os_time::monotonic_us()) / 1e6; }
 
 unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
 
-void sleep_seconds(double seconds) {
-    if (seconds <= 0) return;
-    timespec wait{};
-    wait.tv_sec = static_cast<time_t>(seconds);
-    wait.tv_nsec = static_cast<long>((seconds - static_cast<double>(wait.tv_sec)) * 1e9);
-    while (nanosleep(&wait, &wait) != 0) {
-    }
-}
+void sleep_seconds(double seconds) { os_time::sleep_us(std::llround(seconds * 1e6)); }
 
 }  // namespace os_clock

@@ -3,7 +3,10 @@
 #endif
 #include <windows.h>
 
+#include <cmath>
+
 #include "clock.h"
+#include "os_time.h"
 
 namespace os_clock {
 
@@ -32,18 +35,10 @@ std::int64_t utc_microseconds() {
     return (ticks - FILETIME_TICKS_TO_1970) / 10;
 }
 
-double monotonic_seconds() {
-    LARGE_INTEGER count{}, frequency{};
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+double monotonic_seconds() { return static_cast<double>(os_time::monotonic_us()) / 1e6; }
 
 unsigned long process_id() { return GetCurrentProcessId(); }
 
-void sleep_seconds(double seconds) {
-    if (seconds <= 0) return;
-    Sleep(static_cast<DWORD>(seconds * 1000 + 0.5));
-}
+void sleep_seconds(double seconds) { os_time::sleep_us(std::llround(seconds * 1e6)); }
 
 }  // namespace os_clock

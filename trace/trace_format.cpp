@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "catalogue.h"
+#include "decimal.h"
+#include "hex.h"
 
 namespace trace_format {
 namespace {
@@ -18,8 +20,6 @@ const Function_Row functions[] = {
     {Function::etc_Write, "etc_Write"},
     {Function::etc_Read, "etc_Read"},
 };
-
-const char HEX_DIGITS[] = "0123456789abcdef";
 
 // Appends to a bounded buffer; remembers when something did not fit.
 struct Line {
@@ -54,10 +54,7 @@ struct Line {
             overflow = true;
             return;
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            out[length++] = HEX_DIGITS[bytes[i] >> 4];
-            out[length++] = HEX_DIGITS[bytes[i] & 0x0F];
-        }
+        length += hex::write(bytes, count, '\0', out + length);
         out[length] = '\0';
     }
 };
@@ -88,17 +85,7 @@ struct Text {
 
 // Unsigned decimal, no sign, no blanks, at most `max`.
 bool read_unsigned(Text t, std::uint64_t max, std::uint64_t* value) {
-    if (t.length == 0 || t.length > 20) return false;
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < t.length; ++i) {
-        const char c = t.begin[i];
-        if (c < '0' || c > '9') return false;
-        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-        if (v > (max - digit) / 10) return false;
-        v = v * 10 + digit;
-    }
-    *value = v;
-    return true;
+    return decimal::read_all(t.begin, t.begin + t.length, max, value);
 }
 
 bool read_int(Text t, int* value) {
@@ -207,7 +194,8 @@ std::size_t write_call(char* out, std::size_t size, const char* wall_utc, double
     Line line{out, size, 0, false};
     line.text("time=");
     line.text(wall_utc);
-    line.number(" t=%.6f seq=%llu fn=", since_first, static_cast<unsigned long long>(call.sequence));
+    line.number(" t=%.6f seq=%llu pid=%lu fn=", since_first,
+                static_cast<unsigned long long>(call.sequence), call.pid);
     line.text(function_name(call.function));
     line.number(" result=%u dur=%.6f", static_cast<unsigned>(call.result), call.duration);
     if (call.function == Function::etc_Init) {
@@ -241,6 +229,22 @@ std::size_t write_call(char* out, std::size_t size, const char* wall_utc, double
 
 bool is_header(const char* line) {
     return std::strncmp(line, HEADER_PREFIX, sizeof HEADER_PREFIX - 1) == 0;
+}
+
+bool line_pid(const char* line, std::size_t length, unsigned long* pid) {
+    static constexpr char KEY[] = "pid=";
+    constexpr std::size_t KEY_LENGTH = sizeof KEY - 1;
+    for (std::size_t at = 0; at + KEY_LENGTH <= length; ++at) {
+        if ((at > 0 && line[at - 1] != ' ') || std::memcmp(line + at, KEY, KEY_LENGTH) != 0) continue;
+        std::size_t end = at + KEY_LENGTH;
+        while (end < length && line[end] != ' ') ++end;
+        std::uint64_t value = 0;
+        if (!read_unsigned(Text{line + at + KEY_LENGTH, end - at - KEY_LENGTH}, 0xFFFFFFFFu, &value))
+            return false;
+        *pid = static_cast<unsigned long>(value);
+        return true;
+    }
+    return false;
 }
 
 bool parse_header(const char* line, int* version, const char** why) {
@@ -314,6 +318,9 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
             if (!read_unsigned(value, UINT64_MAX, &n) || n == 0) return fail(why, "bad seq");
             call->sequence = n;
             have_seq = true;
+        } else if (key.is("pid")) {
+            if (!read_unsigned(value, 0xFFFFFFFFu, &n)) return fail(why, "bad pid");
+            call->pid = static_cast<unsigned long>(n);
         } else if (key.is("fn")) {
             have_fn = false;
             for (const Function_Row& row : functions)

@@ -6,11 +6,13 @@
 // line per call, written as the call returns:
 //
 //   # wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z real=/opt/wuk/libwuketc_gen_real.so
-//   time=2026-12-22T09:45:51.123456Z t=0.000000 seq=1 fn=etc_Init result=0 dur=0.000812 address=127.0.0.1 ports=4993,4994,4997,4998 final=0
-//   time=2026-12-22T09:45:51.124301Z t=0.000845 seq=2 fn=etc_Write result=0 dur=0.000031 id=2772 name="version" len=7052 data=
-//   time=2026-12-22T09:45:51.224420Z t=0.100964 seq=3 fn=etc_Read result=0 dur=0.000054 id=2772 name="version" len=7052 data=574b30343231313730313037
+//   time=2026-12-22T09:45:51.123456Z t=0.000000 seq=1 pid=4711 fn=etc_Init result=0 dur=0.000812 address=127.0.0.1 ports=4993,4994,4997,4998 final=0
+//   time=2026-12-22T09:45:51.124301Z t=0.000845 seq=2 pid=4711 fn=etc_Write result=0 dur=0.000031 id=2772 name="version" len=7052 data=
+//   time=2026-12-22T09:45:51.224420Z t=0.100964 seq=3 pid=4711 fn=etc_Read result=0 dur=0.000054 id=2772 name="version" len=7052 data=574b30343231313730313037
 //
-// Call lines are `key=value` fields separated by one blank; a value holds no
+// Each call line carries its process's id, as the header does, so that
+// the lines of runs traced into one log at once, which interleave whole,
+// can be told apart. Call lines are `key=value` fields separated by one blank; a value holds no
 // blank, except a double-quoted one (the message name, a label only). A
 // reader ignores keys it does not know. `data` is the whole data area in
 // lowercase hex, trimmed of trailing zero bytes; `len` is the area's full
@@ -45,6 +47,7 @@ const char* function_name(Function function);
 // One call line's fields (the data bytes travel apart).
 struct Call {
     std::uint64_t sequence = 0;       // 1 for a run's first call
+    unsigned long pid = 0;            // the process that made it; 0 in older logs
     Function function = Function::etc_Init;
     std::uint8_t result = 0;
     double duration = 0;              // seconds
@@ -77,6 +80,10 @@ std::size_t write_call(char* out, std::size_t size, const char* wall_utc, double
 
 // True when `line` starts a run.
 bool is_header(const char* line);
+
+// The process id of a header or call line (`length` bytes, no newline):
+// false when the line names none.
+bool line_pid(const char* line, std::size_t length, unsigned long* pid);
 
 // Reads a header line's version; false and a reason when it is not one of
 // this format.

@@ -129,6 +129,7 @@ bool forwarding(const Call_Start& started) {
 void log_call(trace_format::Call& call, const Call_Start& started, const std::uint8_t* data) {
     const double ended = os_clock::monotonic_seconds();
     call.sequence = ++tracer.calls;
+    call.pid = os_clock::process_id();
     call.duration = ended - started.monotonic;
     char wall[trace_format::UTC_TEXT_SIZE];
     trace_format::format_utc(started.wall_us, wall);

@@ -1,5 +1,7 @@
 #include "socket_io.h"
 
+#include "os_time.h"
+
 #if defined(_WIN32)
 #ifndef _WIN32_WINNT
 #define _WIN32_WINNT 0x0600  // WSAPoll
@@ -22,7 +24,6 @@ int wait_connect_one(io::Socket s, int timeout) {
     timeval wait{timeout / 1000, (timeout % 1000) * 1000};
     return select(0, nullptr, &writable, &failed, &wait);
 }
-std::int64_t monotonic_ms() { return static_cast<std::int64_t>(GetTickCount64()); }
 bool startup() {
     WSADATA data;
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -50,7 +51,6 @@ static_assert(io::NO_SOCKET == INVALID_SOCKET, "invalid socket value");
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 using poll_fd = pollfd;
 namespace {
@@ -61,12 +61,6 @@ int wait_connect_one(io::Socket s, int timeout) {
     fd.fd = s;
     fd.events = POLLOUT;
     return poll(&fd, 1, timeout);
-}
-// The C library's clock, so that the library needs no C++ runtime.
-std::int64_t monotonic_ms() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 bool startup() { return true; }
 int last_error() { return errno; }
@@ -121,7 +115,7 @@ Status wait_for(Socket s, short events, std::int64_t deadline_ms) {
 
 }  // namespace
 
-std::int64_t now_ms() { return monotonic_ms(); }
+std::int64_t now_ms() { return os_time::monotonic_us() / 1000; }
 
 Status connect_to(const std::uint8_t address[4], std::uint16_t port, std::int64_t deadline_ms,
                   Socket* out) {

@@ -7,6 +7,7 @@
 #include "controller_link.h"
 #include "frame.h"
 #include "frame_reader.h"
+#include "hex.h"
 #include "link_waits.h"
 #include "ports.h"
 #include "results.h"
@@ -52,8 +53,13 @@ void trace(const char* direction, std::uint16_t id, const std::uint8_t* data, st
     frame::encode_header(header, id, static_cast<std::uint16_t>(length));
     std::fprintf(stderr, "wuketc_gen %s %u %s:", direction, static_cast<unsigned>(id),
                  catalogue::name(id));
-    for (const std::uint8_t byte : header) std::fprintf(stderr, " %s%02x%s", open, byte, close);
-    for (std::size_t i = 0; i < length; ++i) std::fprintf(stderr, " %s%02x%s", open, data[i], close);
+    const auto dump = [open, close](std::uint8_t byte) {
+        char pair[2];
+        hex::write(&byte, 1, '\0', pair);
+        std::fprintf(stderr, " %s%.2s%s", open, pair, close);
+    };
+    for (const std::uint8_t byte : header) dump(byte);
+    for (std::size_t i = 0; i < length; ++i) dump(data[i]);
     std::fputc('\n', stderr);
 }
 

@@ -1,6 +1,26 @@
 #include "fake_link.h"
 
 #include <algorithm>
+#include <cstdio>
+#if defined(_WIN32)
+#include <io.h>
+#define fileno _fileno
+#define lseek _lseek
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// A file stream's position runs ahead of its descriptor's by the text that
+// waits in its buffer. Elsewhere (a pipe, a terminal) neither is known.
+bool text_waiting_in_stdout() {
+    const long stream = std::ftell(stdout);
+    const long descriptor = static_cast<long>(lseek(fileno(stdout), 0, SEEK_CUR));
+    return stream >= 0 && descriptor >= 0 && stream != descriptor;
+}
+
+}  // namespace
 
 namespace fake_link {
 
@@ -10,6 +30,11 @@ State& state() {
 }
 
 void reset() { state() = State{}; }
+
+void record_call(const std::string& call) {
+    state().calls.push_back(call);
+    if (text_waiting_in_stdout()) state().calls_with_text_waiting.push_back(call);
+}
 
 }  // namespace fake_link
 
@@ -23,7 +48,7 @@ std::uint8_t WUKETC_CALL etc_Init(const std::uint8_t* address, int port1, int po
     call.ports = {port1, port2, port3, port4};
     call.final_byte = final_byte;
     s.inits.push_back(call);
-    s.calls.push_back("init");
+    fake_link::record_call("init");
     return s.init_result;
 }
 
@@ -33,14 +58,14 @@ std::uint8_t WUKETC_CALL etc_Write(const std::uint16_t* message_id, const std::u
     written.message_id = *message_id;
     std::copy(data, data + MESSAGE_DATA_SIZE, written.data.begin());
     s.writes.push_back(written);
-    s.calls.push_back("write " + std::to_string(*message_id));
+    fake_link::record_call("write " + std::to_string(*message_id));
     return s.write_result;
 }
 
 std::uint8_t WUKETC_CALL etc_Read(std::uint16_t* message_id, std::uint8_t* data) {
     auto& s = fake_link::state();
     ++s.read_calls;
-    s.calls.push_back("read");
+    fake_link::record_call("read");
     if (s.reads.empty()) return s.exhausted_result;
     const fake_link::Scripted_Read next = s.reads.front();
     s.reads.pop_front();

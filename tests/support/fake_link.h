@@ -48,6 +48,10 @@ struct State {
     // Every call in order: "init", "write <id>", "read", and the fake
     // runtime's pauses as "sleep <ms>".
     std::vector<std::string> calls;
+    // The calls made while text written to standard output still waited in
+    // its buffer, unseen by a reader (known only while standard output is
+    // captured into a file).
+    std::vector<std::string> calls_with_text_waiting;
 
     // The fake runtime: what _ftime reports, and every _putenv entry in order.
     struct _timeb clock {};
@@ -56,6 +60,9 @@ struct State {
 
 State& state();
 void reset();
+
+// Adds a call to the log.
+void record_call(const std::string& call);
 
 }  // namespace fake_link
 

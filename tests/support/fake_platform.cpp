@@ -11,7 +11,7 @@ int _putenv(const char* entry) {
 void _ftime(struct _timeb* now) { *now = fake_link::state().clock; }
 
 void Sleep(unsigned long milliseconds) {
-    fake_link::state().calls.push_back("sleep " + std::to_string(milliseconds));
+    fake_link::record_call("sleep " + std::to_string(milliseconds));
 }
 
 unsigned timeBeginPeriod(unsigned period_ms) {
@@ -23,3 +23,6 @@ unsigned timeEndPeriod(unsigned period_ms) {
     fake_link::state().calls.push_back("end period " + std::to_string(period_ms));
     return TIMERR_NOERROR;
 }
+
+// The test process keeps its own descriptors and signals.
+void prepare_console() {}

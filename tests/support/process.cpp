@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <chrono>
@@ -41,9 +43,17 @@ struct Pipe {
     }
 };
 
-// The child's standard output (and, with `with_stderr`, its standard error)
-// goes to `out_fd`; its standard input reads nothing.
-pid_t spawn(const std::vector<std::string>& argv, int out_fd, bool with_stderr,
+// Where a child's standard descriptors go: standard output to `out`, and
+// standard error too when `with_stderr`, else left as they are; standard
+// input reads nothing. Those in `closed` the child starts without.
+struct Child_Stdio {
+    int out;
+    bool with_stderr = false;
+    std::vector<int> closed = {};
+};
+
+// Starts the child; closes `stdio.out`, this process's copy.
+pid_t spawn(const std::vector<std::string>& argv, const Child_Stdio& stdio,
             const std::vector<std::string>& extra_environment = {}) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -54,13 +64,14 @@ pid_t spawn(const std::vector<std::string>& argv, int out_fd, bool with_stderr,
     env.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-    if (with_stderr) posix_spawn_file_actions_adddup2(&actions, out_fd, 2);
+    posix_spawn_file_actions_adddup2(&actions, stdio.out, 1);
+    if (stdio.with_stderr) posix_spawn_file_actions_adddup2(&actions, stdio.out, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    for (const int fd : stdio.closed) posix_spawn_file_actions_addclose(&actions, fd);
     pid_t pid = -1;
     const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
-    close(out_fd);
+    close(stdio.out);
     if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
     return pid;
 }
@@ -87,27 +98,28 @@ int wait_until(pid_t pid, Clock::time_point deadline) {
     }
 }
 
-// Reads `fd` to its end or the deadline, whichever comes first; calls
-// `on_line` when the first complete line has arrived. Closes `fd`.
-template <class On_Line>
-std::string read_all(int fd, Clock::time_point deadline, On_Line on_line) {
+// Reads `fd` to its end or the deadline, whichever comes first, each piece
+// as one read; `on_read` sees the text so far after each and returns false
+// to stop reading there. Closes `fd`.
+template <class On_Read>
+std::string read_all(int fd, Clock::time_point deadline, On_Read on_read) {
     std::string text;
-    bool first_line = false;
-    char buffer[4096];
+    // Larger than any one write of the programs under test: on a socket that
+    // keeps writes apart, a read takes one whole write.
+    std::vector<char> buffer(1 << 16);
     for (;;) {
         pollfd waiting{fd, POLLIN, 0};
         if (poll(&waiting, 1, ms_until(deadline)) <= 0) break;
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
         if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (!first_line && text.find('\n') != std::string::npos) {
-            first_line = true;
-            on_line();
-        }
+        text.append(buffer.data(), static_cast<std::size_t>(n));
+        if (!on_read(text)) break;
     }
     close(fd);
     return text;
 }
+
+bool keep_reading(const std::string&) { return true; }
 
 }  // namespace
 
@@ -116,20 +128,56 @@ Finished run_program(const std::vector<std::string>& argv, int timeout_ms,
     const Pipe out;
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::milliseconds(timeout_ms);
-    const pid_t pid = spawn(argv, out.write_end, false, extra_environment);
-    std::string output = read_all(out.read_end, deadline, [] {});
+    const pid_t pid = spawn(argv, {out.write_end}, extra_environment);
+    std::string output = read_all(out.read_end, deadline, keep_reading);
     const int status = wait_until(pid, deadline);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return Finished{status, std::move(output), seconds};
+}
+
+int run_without(const std::vector<std::string>& argv, const std::vector<int>& closed, int timeout_ms) {
+    const Pipe out;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    const pid_t pid = spawn(argv, {out.write_end, false, closed});
+    read_all(out.read_end, deadline, keep_reading);
+    return wait_until(pid, deadline);
+}
+
+int run_read_for_lines(const std::vector<std::string>& argv, int lines, int timeout_ms) {
+    const Pipe out;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    const pid_t pid = spawn(argv, {out.write_end});
+    read_all(out.read_end, deadline, [lines](const std::string& text) {
+        return std::count(text.begin(), text.end(), '\n') < lines;
+    });
+    return wait_until(pid, deadline);
+}
+
+Counted_Run run_counting_writes(const std::vector<std::string>& argv, int timeout_ms) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        throw std::runtime_error("socketpair failed");
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    const pid_t pid = spawn(argv, {ends[1]});
+    int writes = 0;
+    std::string output = read_all(ends[0], deadline, [&writes](const std::string&) {
+        ++writes;
+        return true;
+    });
+    return Counted_Run{wait_until(pid, deadline), std::move(output), writes};
 }
 
 double seconds_after_first_line(const std::vector<std::string>& argv, const std::string& first_line,
                                 int timeout_ms) {
     const Pipe out;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    const pid_t pid = spawn(argv, out.write_end, false);
+    const pid_t pid = spawn(argv, {out.write_end});
     Clock::time_point first{};
-    const std::string text = read_all(out.read_end, deadline, [&] { first = Clock::now(); });
+    const std::string text = read_all(out.read_end, deadline, [&first](const std::string& so_far) {
+        if (first == Clock::time_point{} && so_far.find('\n') != std::string::npos)
+            first = Clock::now();
+        return true;
+    });
     const auto end = Clock::now();
     wait_until(pid, deadline);
     if (text.compare(0, first_line.size(), first_line) != 0)
@@ -234,7 +282,7 @@ Sim_Process::Sim_Process(std::vector<std::string> options) {
     if (!has_ports) argv.insert(argv.end(), {"--ports", "0,0,0,0"});
     argv.insert(argv.end(), options.begin(), options.end());
     const Pipe out;
-    pid_ = spawn(argv, out.write_end, true);
+    pid_ = spawn(argv, {out.write_end, true});
     log_ = std::make_unique<Log>(out.read_end);
 
     log_->wait(std::chrono::milliseconds(READY_TIMEOUT_MS),

@@ -25,6 +25,26 @@ struct Finished {
 Finished run_program(const std::vector<std::string>& argv, int timeout_ms,
                      const std::vector<std::string>& extra_environment = {});
 
+// Runs argv[0] without the descriptors `closed` (any of 0, 1, 2), its
+// standard output otherwise to a pipe that is read to its end; its exit
+// status, -1 when killed for running past `timeout_ms`.
+int run_without(const std::vector<std::string>& argv, const std::vector<int>& closed, int timeout_ms);
+
+// Runs argv[0] with its standard output to a pipe that is read until `lines`
+// lines have come and then closed, as `| head -LINES` does; its exit status,
+// -1 when killed for running past `timeout_ms`.
+int run_read_for_lines(const std::vector<std::string>& argv, int lines, int timeout_ms);
+
+struct Counted_Run {
+    int exit_status;  // -1 when killed for running past its time
+    std::string output;
+    int writes;  // the write calls that made the output
+};
+
+// Runs argv[0] with its standard output on a socket that keeps each write
+// call's bytes apart, so that each read takes exactly one write.
+Counted_Run run_counting_writes(const std::vector<std::string>& argv, int timeout_ms);
+
 // Runs argv[0] with its standard output to a pipe and returns the seconds
 // from its first output line (which must start with `first_line`) to the
 // end of its output: how long the rest took to follow.

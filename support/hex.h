@@ -1,0 +1,22 @@
+// The one writer of bytes as hex text: the simulator's log, the trace log's
+// data field and the stand-in library's frame dump.
+#ifndef WUK_SUPPORT_HEX_H
+#define WUK_SUPPORT_HEX_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hex {
+
+// What write() needs for `size` bytes, with or without a separator.
+constexpr std::size_t size_of(std::size_t size, bool separated) {
+    return size == 0 ? 0 : separated ? 3 * size - 1 : 2 * size;
+}
+
+// `size` bytes as lowercase digit pairs into `out`, `separator` between two
+// pairs unless it is '\0'; returns the characters written (no NUL added).
+std::size_t write(const std::uint8_t* bytes, std::size_t size, char separator, char* out);
+
+}  // namespace hex
+
+#endif
