@@ -6,6 +6,9 @@
 #   bench    what bench/run measures with: hyperfine for whole runs, strace
 #            for the counts of system calls, and python3 for the script that
 #            lays out the table
+#   screenshot  Wireshark's window under Xvfb, xdotool's keys and ImageMagick's
+#            import, for
+#            tools/wireshark-screenshot.sh
 set -euo pipefail
 
 # iproute2 and util-linux: the private networks of tools/own-network.sh;
@@ -15,7 +18,8 @@ for set in "$@"; do
   case $set in
   windows) want+=(g++-mingw-w64-i686 wine wine32 llvm) ;;
   bench) want+=(hyperfine strace python3) ;;
-  *) echo "$0: unknown set $set (windows, bench)" >&2; exit 1 ;;
+  screenshot) want+=(wireshark-qt xvfb xauth imagemagick xdotool) ;;
+  *) echo "$0: unknown set $set (windows, bench, screenshot)" >&2; exit 1 ;;
   esac
 done
 
