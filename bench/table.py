@@ -105,13 +105,21 @@ INSTRUCTIONS = r"^summary: (\d+)"
 instructions = field("wuk.callgrind", INSTRUCTIONS)
 single("instructions, one run (callgrind)", instructions, field("minimal.callgrind", INSTRUCTIONS),
        "minimal", "")
-STDOUT_WRITES = r"^write\(1,"
-single("write calls to standard output (strace)", count("wuk.strace", STDOUT_WRITES),
-       count("minimal.strace", STDOUT_WRITES), "minimal", "")
-ZONE_OPENS = r"^open(?:at)?\(.*\"[^\"]*(?:zoneinfo|localtime)[^\"]*\""
+
+
+def output_writes(name):
+    """The write calls into the run's output pipe, by every process of it."""
+    pipe = re.escape(read(f"{name}.pipe").strip())
+    return count(f"{name}.strace", rf"^\d+\s+writev?\(\d+<{pipe}>,")
+
+
+single("write calls to standard output (strace)", output_writes("wuk"), output_writes("minimal"), "minimal", "")
+single("Wine: write calls to standard output (strace)", output_writes("wuk-exe"), output_writes("pauses_only-exe"),
+       "pauses_only.exe", "")
+ZONE_OPENS = r"^\d+\s+open(?:at)?\(.*\"[^\"]*(?:zoneinfo|localtime)[^\"]*\""
 single("time zone files opened or looked for (strace)", count("wuk.strace", ZONE_OPENS),
        count("minimal.strace", ZONE_OPENS), "minimal", "")
-FAILED_OPENS = r"^open(?:at)?\(.* = -1 "
+FAILED_OPENS = r"^\d+\s+open(?:at)?\(.* = -1 "
 single("failed opens (strace)", count("wuk.strace", FAILED_OPENS), count("minimal.strace", FAILED_OPENS),
        "minimal", "")
 SYSTEM_CALLS = r"^\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?total$"

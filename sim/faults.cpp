@@ -50,29 +50,19 @@ After send_long(const Bad_Answer& a) {
     return After::in_step;
 }
 
-// The header promises the whole answer; half of its data follows. Returns
-// the data bytes sent.
-std::size_t send_cut(const Bad_Answer& a) {
+// The header promises the whole answer; half of its data follows, and then
+// what `after` says.
+After send_cut(const Bad_Answer& a, const char* kind, const char* then, After after) {
     const std::vector<std::uint8_t> bytes = frame_of(a.id, a.answer);
     const std::size_t data_sent = a.answer.size() / 2;
+    log_line("%sbad frame %s for %u %s: %lu of %lu data bytes, then %s", sim::LOG_INJECT, kind,
+             as_unsigned(a.id), a.name, as_ulong(data_sent), as_ulong(a.answer.size()), then);
     a.sink->send(bytes.data(), frame::HEADER_SIZE + data_sent);
-    return data_sent;
+    return after;
 }
 
-After send_short(const Bad_Answer& a) {
-    log_line("%sbad frame short for %u %s: %lu of %lu data bytes, then close", sim::LOG_INJECT,
-             as_unsigned(a.id), a.name, as_ulong(a.answer.size() / 2), as_ulong(a.answer.size()));
-    send_cut(a);
-    return After::close_client;
-}
-
-After send_stall(const Bad_Answer& a) {
-    log_line("%sbad frame stall for %u %s: %lu of %lu data bytes, then nothing more",
-             sim::LOG_INJECT, as_unsigned(a.id), a.name, as_ulong(a.answer.size() / 2),
-             as_ulong(a.answer.size()));
-    send_cut(a);
-    return After::stall;
-}
+After send_short(const Bad_Answer& a) { return send_cut(a, "short", "close", After::close_client); }
+After send_stall(const Bad_Answer& a) { return send_cut(a, "stall", "nothing more", After::stall); }
 
 After send_noise(const Bad_Answer& a) {
     std::vector<std::uint8_t> bytes(sim::NOISE_SIZE);

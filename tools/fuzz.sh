@@ -9,16 +9,22 @@ seconds=${1:-60}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DWUK_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target decoder_fuzz frame_reader_fuzz
+cmake --build build-fuzz -j"$(nproc)" --target decoder_fuzz frame_reader_fuzz replay_log_fuzz
+
+# Options of a target beyond the common ones: the replay's complaints about
+# bad logs go to standard error, which libFuzzer mutes for the target while
+# keeping its own and the sanitizers' reports.
+declare -A options=([replay_log]=-close_fd_mask=2)
 
 mkdir -p build-fuzz/findings
-for target in decoder frame_reader; do
+for target in decoder frame_reader replay_log; do
   corpus=build-fuzz/corpus/$target
   mkdir -p "$corpus"
   cp -n fuzz/corpus/$target/* "$corpus"/
   echo "== fuzzing $target for ${seconds}s"
   log=build-fuzz/$target.log
-  if ! build-fuzz/fuzz/${target}_fuzz -max_total_time="$seconds" -print_final_stats=1 \
+  # shellcheck disable=SC2086 # the options are words
+  if ! build-fuzz/fuzz/${target}_fuzz ${options[$target]:-} -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix=build-fuzz/findings/$target- "$corpus" >"$log" 2>&1; then
     tail -40 "$log"
     echo "fuzzer $target found a fault" >&2
