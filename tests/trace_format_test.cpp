@@ -124,13 +124,16 @@ TEST(Trace_Format, UtcTextOfKnownInstants) {
     }
 }
 
-TEST(Trace_Format, TheHeaderNamesVersionAndRealLibrary) {
+TEST(Trace_Format, TheHeaderNamesVersionIdentityAndRealLibrary) {
     char line[256];
     const std::size_t n = trace_format::write_header(line, sizeof line, 4711,
-                                                     "2026-12-22T09:45:51.123456Z", "/opt/a b/x.so");
+                                                     "2026-12-22T09:45:51.123456Z",
+                                                     " real_size=5 os=\"Linux 6.1.0 x86_64\"",
+                                                     "/opt/a b/x.so");
+    // The identity's fields before real=, which takes the rest of the line.
     EXPECT_EQ(std::string(line, n),
               "# wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z "
-              "real=/opt/a b/x.so\n");
+              "real_size=5 os=\"Linux 6.1.0 x86_64\" real=/opt/a b/x.so\n");
     int version = 0;
     const char* why = nullptr;
     EXPECT_TRUE(trace_format::parse_header(line, &version, &why));

@@ -294,11 +294,12 @@ void format_utc(std::int64_t microseconds, char* out) {
 }
 
 std::size_t write_header(char* out, std::size_t size, unsigned long pid, const char* start_utc,
-                         const char* real_path) {
+                         const char* identity, const char* real_path) {
     Line line{out, size, 0, false};
     line.text(HEADER_PREFIX);
     line.number("version=%d pid=%lu start=", VERSION, pid);
     line.text(start_utc);
+    line.text(identity);
     // Last, since a path may hold blanks: the rest of the line.
     line.text(" real=");
     line.text(real_path);

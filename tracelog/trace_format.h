@@ -68,8 +68,9 @@ void format_utc(std::int64_t microseconds, char* out);
 
 // The header line of a run, with its newline, into `out`; its length, or 0
 // when it does not fit.
+// `identity` is more fields, each after one blank (identity.h), or "".
 std::size_t write_header(char* out, std::size_t size, unsigned long pid, const char* start_utc,
-                         const char* real_path);
+                         const char* identity, const char* real_path);
 
 // One call line, with its newline, into `out`; `data` is the
 // MESSAGE_DATA_SIZE-byte data area (unused for etc_Init). Its length, or 0
