@@ -233,7 +233,7 @@ std::uint8_t next(std::uint64_t number, trace_format::Call* call, std::uint8_t* 
             return replay_result::MALFORMED;
         }
         const char* text = &reader.run_text[line.at];
-        if (text[0] == '#') continue;  // a note
+        if (trace_format::is_note(text)) continue;
         const char* why = nullptr;
         if (!trace_format::parse_call(text, line.length, call, data, &why)) {
             report(line.number, "not a call line of the trace format", why);

@@ -203,3 +203,31 @@ TEST(Trace_Format, KeysOfLaterVersionsAreSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A note is written and told apart only through the format: never a run's
+// header, never a call.
+TEST(Trace_Format, ANoteIsNeitherAHeaderNorACall) {
+    char note[256];
+    const std::size_t n = trace_format::write_refusal_note(note, sizeof note, "/opt/wuk/real.so", "lacks etc_Read");
+    ASSERT_GT(n, 0u);
+    EXPECT_STREQ(note, "# refused real=\"/opt/wuk/real.so\": lacks etc_Read\n");
+    EXPECT_EQ(trace_format::write_refusal_note(note, 20, "/opt/wuk/real.so", "lacks etc_Read"), 0u);
+    struct Row {
+        const char* line;
+        bool note;
+        bool header;
+    };
+    const Row rows[] = {
+        {"# refused real=\"/opt/wuk/real.so\": lacks etc_Read", true, false},
+        {"# wuketc_trace version=1 pid=17 start=2026-12-22T09:45:51.000000Z real=/x.so", false, true},
+        {"time=2026-12-22T09:45:51.000000Z t=0.000000 seq=1 fn=etc_Init", false, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(trace_format::is_note(row.line), row.note) << row.line;
+        EXPECT_EQ(trace_format::is_header(row.line), row.header) << row.line;
+    }
+}
+
+}  // namespace

@@ -236,7 +236,8 @@ struct Crossing {
 std::vector<Crossing> crossings_in_log(const std::string& log) {
     std::vector<Crossing> found;
     for (const std::string& line : lines_of(log)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || trace_format::is_header(line.c_str()) || trace_format::is_note(line.c_str()))
+            continue;
         trace_format::Call call;
         std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
         const char* why = nullptr;

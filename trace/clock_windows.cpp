@@ -3,8 +3,6 @@
 #endif
 #include <windows.h>
 
-#include <cmath>
-
 #include "clock.h"
 #include "os_time.h"
 
@@ -38,7 +36,5 @@ std::int64_t utc_microseconds() {
 double monotonic_seconds() { return static_cast<double>(os_time::monotonic_us()) / 1e6; }
 
 unsigned long process_id() { return GetCurrentProcessId(); }
-
-void sleep_seconds(double seconds) { os_time::sleep_us(std::llround(seconds * 1e6)); }
 
 }  // namespace os_clock

@@ -88,9 +88,9 @@ void refuse() {
     tracer.state = State::refused;
     std::fprintf(stderr, "wuketc_gen trace: cannot use real library \"%s\": %s\n",
                  tracer.real_path, tracer.reason);
-    const int n = std::snprintf(tracer.line, sizeof tracer.line, "%srefused real=\"%s\": %s\n",
-                                trace_format::NOTE_PREFIX, tracer.real_path, tracer.reason);
-    if (n > 0) trace_log::write_line(tracer.line, std::strlen(tracer.line));
+    const std::size_t n = trace_format::write_refusal_note(tracer.line, sizeof tracer.line,
+                                                           tracer.real_path, tracer.reason);
+    if (n > 0) trace_log::write_line(tracer.line, n);
 }
 
 void start(const Call_Start& first) {

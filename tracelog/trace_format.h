@@ -81,6 +81,14 @@ std::size_t write_call(char* out, std::size_t size, const char* wall_utc, double
 // True when `line` starts a run.
 bool is_header(const char* line);
 
+// The note that the real library was refused, with its newline, into `out`;
+// its length, or 0 when it does not fit.
+std::size_t write_refusal_note(char* out, std::size_t size, const char* real_path,
+                               const char* reason);
+
+// True when `line` is a note: for people, no call of the run.
+bool is_note(const char* line);
+
 // The process id of a header or call line (`length` bytes, no newline):
 // false when the line names none.
 bool line_pid(const char* line, std::size_t length, unsigned long* pid);
