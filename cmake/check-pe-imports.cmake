@@ -6,7 +6,10 @@
 # NAMES:   the complete set of functions imported from NAMES_FROM, each by
 #          its undecorated name (an import by ordinal or a decorated name fails)
 # EXPORTS: the complete set of names the binary exports
-# It must also be a 32-bit x86 console program or DLL.
+# ABSENT:  functions that no DLL may be asked for (say, those newer than the
+#          oldest Windows the binary is for: it would not load there)
+# It must also be a 32-bit x86 console program or DLL, and ask for no newer
+# subsystem than Windows 7's (6.1).
 cmake_minimum_required(VERSION 3.16)
 foreach(var READOBJ BINARY)
   if(NOT DEFINED ${var})
@@ -38,6 +41,14 @@ if(NOT dump MATCHES "\n  Subsystem: IMAGE_SUBSYSTEM_WINDOWS_CUI ")
   string(APPEND failures "  not a console (CUI) binary\n")
 endif()
 
+string(REGEX MATCH "\n  MajorSubsystemVersion: ([0-9]+)" _ "${dump}")
+set(subsystem_major "${CMAKE_MATCH_1}")
+string(REGEX MATCH "\n  MinorSubsystemVersion: ([0-9]+)" _ "${dump}")
+set(subsystem_minor "${CMAKE_MATCH_1}")
+if("${subsystem_major}.${subsystem_minor}" VERSION_GREATER 6.1)
+  string(APPEND failures "  subsystem version ${subsystem_major}.${subsystem_minor}: Windows 7 loads up to 6.1\n")
+endif()
+
 # The value of each "  FIELD: value" line of a block, in order.
 function(block_fields out field block)
   string(REGEX MATCHALL "\n  ${field}: [^\n]*" lines "${block}")
@@ -59,6 +70,11 @@ foreach(block IN LISTS imports)
   block_fields(dll Name "${block}")
   string(TOUPPER "${dll}" dll)
   list(APPEND found_dlls ${dll})
+  foreach(absent IN LISTS ABSENT)
+    if(block MATCHES "\n  Symbol: ${absent} \\(")
+      string(APPEND failures "  imports ${absent} from ${dll}\n")
+    endif()
+  endforeach()
   if(DEFINED NAMES_FROM AND dll STREQUAL names_from)
     block_fields(symbols Symbol "${block}")
     foreach(symbol IN LISTS symbols)

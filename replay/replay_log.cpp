@@ -205,6 +205,10 @@ std::uint8_t open() {
         report(header.number, why);
         return replay_result::MALFORMED;
     }
+    // What is replayed, in one line: the run's header, whose fields name the
+    // real library, the program and the system that were on site.
+    std::fprintf(stderr, "wuketc_gen replay: %s:%lu: replaying %s\n", reader.path, header.number,
+                 &reader.run_text[header.at] + std::strlen(trace_format::HEADER_PREFIX));
     reader.call_line = header.number;
     reader.next_line = 1;
     return replay_result::OK;
@@ -229,7 +233,7 @@ std::uint8_t next(std::uint64_t number, trace_format::Call* call, std::uint8_t* 
             return replay_result::MALFORMED;
         }
         const char* text = &reader.run_text[line.at];
-        if (text[0] == '#') continue;  // a note
+        if (trace_format::is_note(text)) continue;
         const char* why = nullptr;
         if (!trace_format::parse_call(text, line.length, call, data, &why)) {
             report(line.number, "not a call line of the trace format", why);

@@ -11,14 +11,15 @@
 //   WUKETC_REPLAY_RUN     which run of the log, 1 for the first (default: the last)
 //   WUKETC_REPLAY_IGNORE  data offsets left out of the comparison (ignore_list.h)
 //   WUKETC_REPLAY_PACE    1: take each call's recorded duration
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "catalogue.h"
-#include "clock.h"
 #include "controller_link.h"
 #include "ignore_list.h"
+#include "os_time.h"
 #include "replay_log.h"
 #include "results.h"
 #include "trace_format.h"
@@ -70,8 +71,8 @@ std::uint8_t next_call(trace_format::Function function, trace_format::Call* call
         return status;
     }
     if (replay.pace)
-        os_clock::sleep_seconds(call->duration < MAX_PACE_SECONDS ? call->duration
-                                                                  : MAX_PACE_SECONDS);
+        os_time::sleep_us(std::llround(
+            (call->duration < MAX_PACE_SECONDS ? call->duration : MAX_PACE_SECONDS) * 1e6));
     return replay_result::OK;
 }
 

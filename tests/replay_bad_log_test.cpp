@@ -175,9 +175,21 @@ void expect_replayed(const Bad_Log& c, const Temp_Dir& dir, const Program_Run& r
         EXPECT_TRUE(lines[i] == expected) << "step " << i + 1;
     }
 
-    const std::vector<std::string> err = lines_of(run.err);
+    // A run whose header reads is named on standard error, in one line, when
+    // the replay starts; any other line is the case's error.
+    std::vector<std::string> err = lines_of(run.err);
+    const std::string replay_line = "wuketc_gen replay: ";
+    std::size_t named = 0;
+    for (auto line = err.begin(); line != err.end();) {
+        const bool identity = line->rfind(replay_line, 0) == 0 &&
+                              line->find(": replaying version=1 pid=") != std::string::npos;
+        named += identity;
+        line = identity ? err.erase(line) : line + 1;
+    }
+    EXPECT_LE(named, 1u) << run.err;
     if (c.error.empty()) {
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(named, 1u) << run.err;
+        EXPECT_EQ(err, std::vector<std::string>{}) << run.err;
         return;
     }
     ASSERT_EQ(err.size(), 1u) << run.err;

@@ -124,13 +124,16 @@ TEST(Trace_Format, UtcTextOfKnownInstants) {
     }
 }
 
-TEST(Trace_Format, TheHeaderNamesVersionAndRealLibrary) {
+TEST(Trace_Format, TheHeaderNamesVersionIdentityAndRealLibrary) {
     char line[256];
     const std::size_t n = trace_format::write_header(line, sizeof line, 4711,
-                                                     "2026-12-22T09:45:51.123456Z", "/opt/a b/x.so");
+                                                     "2026-12-22T09:45:51.123456Z",
+                                                     " real_size=5 os=\"Linux 6.1.0 x86_64\"",
+                                                     "/opt/a b/x.so");
+    // The identity's fields before real=, which takes the rest of the line.
     EXPECT_EQ(std::string(line, n),
               "# wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z "
-              "real=/opt/a b/x.so\n");
+              "real_size=5 os=\"Linux 6.1.0 x86_64\" real=/opt/a b/x.so\n");
     int version = 0;
     const char* why = nullptr;
     EXPECT_TRUE(trace_format::parse_header(line, &version, &why));
@@ -197,6 +200,34 @@ TEST(Trace_Format, KeysOfLaterVersionsAreSkipped) {
     ASSERT_TRUE(trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why)) << why;
     EXPECT_EQ(call.message_id, 17);
     EXPECT_EQ(data[0], 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A note is written and told apart only through the format: never a run's
+// header, never a call.
+TEST(Trace_Format, ANoteIsNeitherAHeaderNorACall) {
+    char note[256];
+    const std::size_t n = trace_format::write_refusal_note(note, sizeof note, "/opt/wuk/real.so", "lacks etc_Read");
+    ASSERT_GT(n, 0u);
+    EXPECT_STREQ(note, "# refused real=\"/opt/wuk/real.so\": lacks etc_Read\n");
+    EXPECT_EQ(trace_format::write_refusal_note(note, 20, "/opt/wuk/real.so", "lacks etc_Read"), 0u);
+    struct Row {
+        const char* line;
+        bool note;
+        bool header;
+    };
+    const Row rows[] = {
+        {"# refused real=\"/opt/wuk/real.so\": lacks etc_Read", true, false},
+        {"# wuketc_trace version=1 pid=17 start=2026-12-22T09:45:51.000000Z real=/x.so", false, true},
+        {"time=2026-12-22T09:45:51.000000Z t=0.000000 seq=1 fn=etc_Init", false, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(trace_format::is_note(row.line), row.note) << row.line;
+        EXPECT_EQ(trace_format::is_header(row.line), row.header) << row.line;
+    }
 }
 
 }  // namespace

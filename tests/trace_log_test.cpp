@@ -101,16 +101,22 @@ TEST(Log_Sharing, ConcurrentRunsInterleaveWholeLines) {
 
     // Each run replays by itself: its lines are told from the others' by
     // the process id on each.
+    std::set<std::string> named;
     for (int chosen = 1; chosen <= RUNS; ++chosen) {
         const Program_Run replayed =
             run_in(dir, dir.path(), replaying_driver(steps),
                    {"WUKETC_REPLAY=trace.log", "WUKETC_REPLAY_RUN=" + std::to_string(chosen)});
         EXPECT_EQ(replayed.exit_status, 0) << "run " << chosen;
-        EXPECT_EQ(replayed.err, "") << "run " << chosen;
+        // Only the line that names the run, each run its own.
+        const Replay_Err err = split_replay_err(replayed.err);
+        EXPECT_NE(err.identity, "") << "run " << chosen << ": " << replayed.err;
+        EXPECT_EQ(err.rest, "") << "run " << chosen;
+        named.insert(err.identity);
         std::vector<std::string> expected = {"etc_Init 0"};
         expected.resize(1 + WRITES, "etc_Write 0");
         EXPECT_EQ(lines_of(replayed.out), expected) << "run " << chosen;
     }
+    EXPECT_EQ(named.size(), static_cast<std::size_t>(RUNS));
 }
 
 // A log named outside the code page is traced into and replayed from that
@@ -135,7 +141,11 @@ TEST(Log_Paths, NamesOutsideTheCodePageAreTheFilesNamed) {
     const Program_Run replayed = run_in(dir, work, replaying_driver(steps),
                                         {"WUKETC_REPLAY=" + replayed_name, "LC_ALL=C.UTF-8"});
     EXPECT_EQ(replayed.exit_status, 0);
-    EXPECT_EQ(replayed.err, "");
+    // Only the line that names the run replayed, by the file's own name.
+    const std::vector<std::string> err = lines_of(replayed.err);
+    ASSERT_EQ(err.size(), 1u) << replayed.err;
+    EXPECT_EQ(err[0].rfind("wuketc_gen replay: " + replayed_name + ":1: replaying version=1 ", 0), 0u)
+        << err[0];
     EXPECT_EQ(lines_of(replayed.out), lines_of(traced.out));
     EXPECT_EQ(files_in(work), std::set<std::string>{replayed_name});
 }

@@ -89,6 +89,22 @@ struct Varying_Field {
 };
 const Varying_Field VARYING[] = {{"2457 BST configuration", 8, 11}, {"2459 SET time", 4, 9}};
 
+// A replay's standard error starts with one line naming what it replays:
+// the recorded run's header, with the identity of what ran. The lines after
+// it.
+std::vector<std::string> after_the_identity(const std::string& err) {
+    std::vector<std::string> lines = lines_of(err);
+    const std::regex identity(
+        "wuketc_gen replay: .*trace\\.log:1: replaying version=1 pid=\\d+ start=\\S+ "
+        "tracer_version=\\S+ real_size=\\d+ real_mtime=\\S+ real_sha256=[0-9a-f]{64} .*os=\".+\" "
+        "real=.+");
+    EXPECT_FALSE(lines.empty()) << "no identity line";
+    if (lines.empty()) return lines;
+    EXPECT_TRUE(std::regex_match(lines[0], identity)) << lines[0];
+    lines.erase(lines.begin());
+    return lines;
+}
+
 TEST_P(Round_Trip, ReplayShowsWhatTheTraceSaw) {
     const Round_Trip_Case& c = GetParam();
     Temp_Dir dir;
@@ -113,7 +129,7 @@ TEST_P(Round_Trip, ReplayShowsWhatTheTraceSaw) {
         "wuketc_gen replay: .*trace\\.log:\\d+: call \\d+ etc_Write (\\d+ [A-Za-z ]+): D(\\d+) is "
         "0x[0-9a-f]{2}, recorded 0x[0-9a-f]{2}");
     std::vector<std::string> named;
-    for (const std::string& line : lines_of(replayed.err)) {
+    for (const std::string& line : after_the_identity(replayed.err)) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(line, m, difference)) << line;
         bool varying = false;
@@ -143,7 +159,7 @@ TEST(Round_Trip_Ignore, LeftOutOffsetsAreNotReported) {
     }
     const Program_Run replayed = replayed_run(dir, log, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"});
     EXPECT_EQ(replayed.exit_status, 0);
-    EXPECT_EQ(replayed.err, "");
+    EXPECT_EQ(after_the_identity(replayed.err), std::vector<std::string>{});
 }
 
 }  // namespace
@@ -202,7 +218,7 @@ TEST(Vendor_Habits, TheLogHoldsTheProgramsCallsAsTheProgramMadeThem) {
     for (int step = 0; step < 9; ++step) made.insert(made.end(), {"etc_Write", "etc_Read"});
     EXPECT_EQ(functions, made);
     EXPECT_EQ(replayed.exit_status, 0);
-    EXPECT_EQ(replayed.err, "");
+    EXPECT_EQ(after_the_identity(replayed.err), std::vector<std::string>{});
     EXPECT_EQ(comparable(replayed.out), comparable(direct.out));
 }
 
@@ -220,7 +236,8 @@ struct Crossing {
 std::vector<Crossing> crossings_in_log(const std::string& log) {
     std::vector<Crossing> found;
     for (const std::string& line : lines_of(log)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || trace_format::is_header(line.c_str()) || trace_format::is_note(line.c_str()))
+            continue;
         trace_format::Call call;
         std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
         const char* why = nullptr;

@@ -12,8 +12,10 @@
 set -euo pipefail
 
 # iproute2 and util-linux: the private networks of tools/own-network.sh;
+# libssl-dev: libcrypto's SHA-256, which the tracing library links on Linux;
 # tshark (with dumpcap): the tests of the Wireshark plugin.
-want=(cmake g++ make libgtest-dev clang libclang-rt-14-dev valgrind time iproute2 util-linux tshark)
+want=(cmake g++ make libgtest-dev clang libclang-rt-14-dev valgrind time iproute2 util-linux libssl-dev
+      tshark)
 for set in "$@"; do
   case $set in
   windows) want+=(g++-mingw-w64-i686 wine wine32 llvm) ;;

@@ -9,8 +9,11 @@
 #     log shared by runs at once and named outside the code page
 #     (build/tests/trace_replay_tests, with the test driver under Wine);
 #  3. builds wuk.exe and the three libraries once more with the stdcall calling
-#     convention in build-win-stdcall, checks their import and export names,
-#     and runs the end-to-end suite and the round trip against that wuk.exe.
+#     convention in build-win-stdcall, checks their import and export names
+#     and version resources, packs them, and runs the end-to-end suite and
+#     the round trip against that wuk.exe;
+#  4. follows the site guide with each zip, as its reader would
+#     (tests/site_steps.sh).
 #   tools/test-windows.sh [REPOSITORY]    (default: the repository holding this script)
 # Installs nothing. Needs, from Debian with the i386 architecture added:
 # cmake, make, g++, googletest, g++-mingw-w64-i686, wine, wine32, llvm, iproute2
@@ -49,7 +52,7 @@ echo "== unit tests under Wine"
 # and stop however the phase ends.
 trap '"$wine_run" "$prefix" --stop' EXIT
 "$wine_run" "$prefix" --start
-ctest --test-dir "$build" --output-on-failure -j"$jobs" -L 'wine|binaries'
+ctest --test-dir "$build" --output-on-failure -j"$jobs" -L 'wine|binaries|package'
 
 echo "== native simulator and end-to-end suite (build/)"
 cmake -S "$root" -B "$root/build" >/dev/null
@@ -97,11 +100,26 @@ WUK_TRACE_DRIVER_COMMAND="$wine_run $prefix $stage/trace/link_driver.exe wuketc_
 echo "== stdcall build of wuk.exe and the three libraries (build-win-stdcall)"
 cmake -S "$root" -B "$stdcall_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DWUK_WERROR=ON -DWUKETC_CALLING_CONVENTION=stdcall >/dev/null
-cmake --build "$stdcall_build" -j"$jobs" --target wuk wuketc_gen_trace wuketc_gen_replay
-ctest --test-dir "$stdcall_build" --output-on-failure -L binaries
+cmake --build "$stdcall_build" -j"$jobs" --target wuk wuketc_gen_trace wuketc_gen_replay \
+  package_texts wuketc_lua
+ctest --test-dir "$stdcall_build" --output-on-failure -L 'binaries|package'
 
 echo "== end-to-end under Wine: wuk.exe (stdcall) against wuk-sim"
 run_e2e "$stdcall_build/src/wuk.exe"
 
 echo "== trace and replay under Wine, stdcall: wuk.exe through both DLLs against wuk-sim"
 run_round_trip "$stdcall_build"
+
+# The site guide followed as written, in cmd under Wine, from each zip as
+# cpack made it (by the Package tests above): against wuk-sim, tracing,
+# replaying; each wuk.exe also shown the other convention's library.
+package_of() { sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$1/CPackConfig.cmake"; }
+version_of() { sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$1/CPackConfig.cmake"; }
+site_steps() {
+  WUK_SIM=$root/build/sim/wuk-sim WUK_WINE_RUN=$wine_run "$root/tests/site_steps.sh" \
+    "$1/package/$(package_of "$1").zip" "$root/docs/site.md" "$(version_of "$1")" "$prefix" "$2/src/wuketc_gen.dll"
+}
+echo "== the site guide's steps under Wine: the cdecl zip"
+site_steps "$build" "$stdcall_build"
+echo "== the site guide's steps under Wine: the stdcall zip"
+site_steps "$stdcall_build" "$build"

@@ -1,5 +1,5 @@
-// The operating system's clocks, process id and sleep, for the tracing and
-// the replaying library: one source file per platform, chosen by the build.
+// The operating system's clocks and process id, for the tracing library:
+// one source file per platform, chosen by the build.
 #ifndef WUK_TRACE_CLOCK_H
 #define WUK_TRACE_CLOCK_H
 
@@ -14,9 +14,6 @@ std::int64_t utc_microseconds();
 double monotonic_seconds();
 
 unsigned long process_id();
-
-// Blocks the thread for `seconds` (fractions kept to the millisecond at least).
-void sleep_seconds(double seconds);
 
 }  // namespace os_clock
 

@@ -1,8 +1,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cmath>
-
 #include "clock.h"
 #include "os_time.h"
 
@@ -17,7 +15,5 @@ std::int64_t utc_microseconds() {
 double monotonic_seconds() { return static_cast<double>(os_time::monotonic_us()) / 1e6; }
 
 unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
-
-void sleep_seconds(double seconds) { os_time::sleep_us(std::llround(seconds * 1e6)); }
 
 }  // namespace os_clock

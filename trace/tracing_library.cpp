@@ -15,6 +15,7 @@
 
 #include "clock.h"
 #include "controller_link.h"
+#include "identity.h"
 #include "real_library.h"
 #include "trace_format.h"
 #include "trace_log.h"
@@ -32,6 +33,7 @@ struct Tracer {
     double first_call;  // monotonic seconds
     char real_path[real_library::PATH_SIZE];
     char reason[real_library::REASON_SIZE];
+    char identity[identity::TEXT_SIZE];
     char line[trace_format::MAX_LINE + 1];
     // A write's data as the program passed it, taken before the real
     // library sees it: a vendor's library may write on it, const or not.
@@ -86,9 +88,9 @@ void refuse() {
     tracer.state = State::refused;
     std::fprintf(stderr, "wuketc_gen trace: cannot use real library \"%s\": %s\n",
                  tracer.real_path, tracer.reason);
-    const int n = std::snprintf(tracer.line, sizeof tracer.line, "%srefused real=\"%s\": %s\n",
-                                trace_format::NOTE_PREFIX, tracer.real_path, tracer.reason);
-    if (n > 0) trace_log::write_line(tracer.line, std::strlen(tracer.line));
+    const std::size_t n = trace_format::write_refusal_note(tracer.line, sizeof tracer.line,
+                                                           tracer.real_path, tracer.reason);
+    if (n > 0) trace_log::write_line(tracer.line, n);
 }
 
 void start(const Call_Start& first) {
@@ -105,9 +107,10 @@ void start(const Call_Start& first) {
     trace_log::open();
     char start_utc[trace_format::UTC_TEXT_SIZE];
     trace_format::format_utc(first.wall_us, start_utc);
+    identity::describe(tracer.real_path, tracer.identity, sizeof tracer.identity);
     const std::size_t n = trace_format::write_header(tracer.line, sizeof tracer.line,
                                                      os_clock::process_id(), start_utc,
-                                                     tracer.real_path);
+                                                     tracer.identity, tracer.real_path);
     trace_log::write_line(tracer.line, n);
 
     if (chosen && real_library::load(tracer.real_path, self(), &tracer.real, tracer.reason,

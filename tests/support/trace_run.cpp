@@ -41,6 +41,15 @@ Program_Run run_in(const Temp_Dir& dir, const std::string& cwd, const std::vecto
     return {finished.exit_status, finished.output, slurp(err), finished.seconds};
 }
 
+Replay_Err split_replay_err(const std::string& err) {
+    const std::size_t end = err.find('\n');
+    const std::string first = err.substr(0, end);
+    const bool names_a_run = first.rfind("wuketc_gen replay: ", 0) == 0 &&
+                             first.find(": replaying version=") != std::string::npos;
+    if (!names_a_run) return {"", err};
+    return {first, end == std::string::npos ? "" : err.substr(end + 1)};
+}
+
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

@@ -35,6 +35,15 @@ struct Program_Run {
 Program_Run run_in(const Temp_Dir& dir, const std::string& cwd, const std::vector<std::string>& command,
            const std::vector<std::string>& environment);
 
+// A replay's standard error: the one line with which it starts, naming the
+// run it replays by that run's header ("" when the first line is not one),
+// and the lines after it.
+struct Replay_Err {
+    std::string identity;
+    std::string rest;
+};
+Replay_Err split_replay_err(const std::string& err);
+
 std::string slurp(const std::string& path);
 void spit(const std::string& path, const std::string& text);
 std::string folder_of(const std::string& file);

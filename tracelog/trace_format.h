@@ -68,8 +68,9 @@ void format_utc(std::int64_t microseconds, char* out);
 
 // The header line of a run, with its newline, into `out`; its length, or 0
 // when it does not fit.
+// `identity` is more fields, each after one blank (identity.h), or "".
 std::size_t write_header(char* out, std::size_t size, unsigned long pid, const char* start_utc,
-                         const char* real_path);
+                         const char* identity, const char* real_path);
 
 // One call line, with its newline, into `out`; `data` is the
 // MESSAGE_DATA_SIZE-byte data area (unused for etc_Init). Its length, or 0
@@ -79,6 +80,14 @@ std::size_t write_call(char* out, std::size_t size, const char* wall_utc, double
 
 // True when `line` starts a run.
 bool is_header(const char* line);
+
+// The note that the real library was refused, with its newline, into `out`;
+// its length, or 0 when it does not fit.
+std::size_t write_refusal_note(char* out, std::size_t size, const char* real_path,
+                               const char* reason);
+
+// True when `line` is a note: for people, no call of the run.
+bool is_note(const char* line);
 
 // The process id of a header or call line (`length` bytes, no newline):
 // false when the line names none.

@@ -6,6 +6,7 @@
 #include "catalogue.h"
 #include "decimal.h"
 #include "hex.h"
+#include "utc_calendar.h"
 
 namespace trace_format {
 namespace {
@@ -58,19 +59,6 @@ struct Line {
         out[length] = '\0';
     }
 };
-
-// Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
-void civil_from_days(std::int64_t days, int* year, int* month, int* day) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t doe = days - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    *year = static_cast<int>(yoe + era * 400 + (*month <= 2));
-}
 
 // --- reading -------------------------------------------------------------
 
@@ -141,6 +129,142 @@ int hex_value(char c) {
     return -1;
 }
 
+// --- the keys of a call line --------------------------------------------
+
+// What a call line's reader fills: the call, and the data's hex, which is
+// decoded once the function is known.
+struct Parsed {
+    Call* call;
+    Text hex;
+};
+
+// Which calls need a key: every call, etc_Init's, or a record's (etc_Write
+// and etc_Read).
+enum Needed_By : unsigned { OPTIONAL = 0, EVERY_CALL = 1, INIT_CALL = 2, RECORD_CALL = 4 };
+
+// A key's reader: null when the value is good, else why not.
+using Key_Reader = const char* (*)(Text value, Parsed* parsed);
+
+struct Key_Row {
+    const char* key;
+    Key_Reader read;
+    Needed_By needed_by;
+};
+
+const char* read_seq(Text value, Parsed* p) {
+    std::uint64_t n = 0;
+    if (!read_unsigned(value, UINT64_MAX, &n) || n == 0) return "bad seq";
+    p->call->sequence = n;
+    return nullptr;
+}
+
+const char* read_pid(Text value, Parsed* p) {
+    std::uint64_t n = 0;
+    if (!read_unsigned(value, 0xFFFFFFFFu, &n)) return "bad pid";
+    p->call->pid = static_cast<unsigned long>(n);
+    return nullptr;
+}
+
+const char* read_fn(Text value, Parsed* p) {
+    for (const Function_Row& row : functions)
+        if (value.is(row.name)) {
+            p->call->function = row.function;
+            return nullptr;
+        }
+    return "bad fn";
+}
+
+const char* read_result(Text value, Parsed* p) {
+    std::uint64_t n = 0;
+    if (!read_unsigned(value, 255, &n)) return "bad result";
+    p->call->result = static_cast<std::uint8_t>(n);
+    return nullptr;
+}
+
+const char* read_dur(Text value, Parsed* p) {
+    return read_seconds(value, &p->call->duration) ? nullptr : "bad dur";
+}
+
+const char* read_address(Text value, Parsed* p) {
+    std::uint64_t parts[4] = {};
+    if (value.is("null")) {
+        p->call->address_given = false;
+        return nullptr;
+    }
+    if (!read_list(value, '.', 4, 255, parts)) return "bad address";
+    p->call->address_given = true;
+    for (int i = 0; i < 4; ++i) p->call->address[i] = static_cast<std::uint8_t>(parts[i]);
+    return nullptr;
+}
+
+// Each as the program passed it, an int that may be out of range.
+const char* read_ports(Text value, Parsed* p) {
+    std::size_t start = 0, count = 0;
+    for (std::size_t i = 0; i <= value.length && count < 5; ++i) {
+        if (i == value.length || value.begin[i] == ',') {
+            if (count < 4 && !read_int(Text{value.begin + start, i - start}, &p->call->ports[count]))
+                return "bad ports";
+            ++count;
+            start = i + 1;
+        }
+    }
+    return count == 4 ? nullptr : "bad ports";
+}
+
+const char* read_final(Text value, Parsed* p) {
+    return read_int(value, &p->call->final_byte) ? nullptr : "bad final";
+}
+
+const char* read_id(Text value, Parsed* p) {
+    std::uint64_t n = 0;
+    if (value.is("null")) {
+        p->call->message_id_given = false;
+        return nullptr;
+    }
+    if (!read_unsigned(value, 0xFFFF, &n)) return "bad id";
+    p->call->message_id_given = true;
+    p->call->message_id = static_cast<std::uint16_t>(n);
+    return nullptr;
+}
+
+const char* read_len(Text value, Parsed*) {
+    std::uint64_t n = 0;
+    if (!read_unsigned(value, 0xFFFFFFFFu, &n)) return "bad len";
+    return n == MESSAGE_DATA_SIZE ? nullptr : "len is not this record's data area";
+}
+
+const char* read_data(Text value, Parsed* p) {
+    p->hex = value;
+    return nullptr;
+}
+
+// The line's name is a label only, read by people: no key of the table.
+const Key_Row KEYS[] = {
+    {"seq", read_seq, EVERY_CALL},
+    {"pid", read_pid, OPTIONAL},  // absent in logs written before it
+    {"fn", read_fn, EVERY_CALL},
+    {"result", read_result, EVERY_CALL},
+    {"dur", read_dur, EVERY_CALL},
+    {"address", read_address, INIT_CALL},
+    {"ports", read_ports, INIT_CALL},
+    {"final", read_final, INIT_CALL},
+    {"id", read_id, RECORD_CALL},
+    {"len", read_len, RECORD_CALL},
+    {"data", read_data, RECORD_CALL},
+};
+constexpr std::size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
+
+// What a line lacking a key of a group is told, in the order checked.
+struct Key_Group {
+    Needed_By needed_by;
+    const char* lacking;
+};
+const Key_Group KEY_GROUPS[] = {
+    {EVERY_CALL, "a call line lacks seq, fn, result or dur"},
+    {INIT_CALL, "an etc_Init line lacks address, ports or final"},
+    {RECORD_CALL, "a record line lacks id, len or data"},
+};
+
 }  // namespace
 
 const char* function_name(Function function) {
@@ -156,31 +280,26 @@ void format_utc(std::int64_t microseconds, char* out) {
         micro += 1000000;
         --seconds;
     }
-    std::int64_t days = seconds / 86400;
-    std::int64_t in_day = seconds % 86400;
-    if (in_day < 0) {
-        in_day += 86400;
-        --days;
-    }
-    int year = 0, month = 0, day = 0;
-    civil_from_days(days, &year, &month, &day);
-    // Years outside 0..9999 do not occur on a running system; clamped so
-    // that the text keeps its width.
-    year = year < 0 ? 0 : year > 9999 ? 9999 : year;
+    utc_calendar::Fields at{};
+    // An instant the platform cannot convert does not occur on a running
+    // system; years outside 0..9999 neither. Clamped, so that the text
+    // keeps its width.
+    if (!utc_calendar::fields(seconds, &at)) at = {0, 1, 1, 0, 0, 0};
+    at.year = at.year < 0 ? 0 : at.year > 9999 ? 9999 : at.year;
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ", year, month, day,
-                  static_cast<int>(in_day / 3600), static_cast<int>(in_day / 60 % 60),
-                  static_cast<int>(in_day % 60), static_cast<int>(micro));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ", at.year, at.month, at.day,
+                  at.hour, at.minute, at.second, static_cast<int>(micro));
     std::memcpy(out, text, UTC_TEXT_SIZE - 1);
     out[UTC_TEXT_SIZE - 1] = '\0';
 }
 
 std::size_t write_header(char* out, std::size_t size, unsigned long pid, const char* start_utc,
-                         const char* real_path) {
+                         const char* identity, const char* real_path) {
     Line line{out, size, 0, false};
     line.text(HEADER_PREFIX);
     line.number("version=%d pid=%lu start=", VERSION, pid);
     line.text(start_utc);
+    line.text(identity);
     // Last, since a path may hold blanks: the rest of the line.
     line.text(" real=");
     line.text(real_path);
@@ -230,6 +349,20 @@ bool is_header(const char* line) {
     return std::strncmp(line, HEADER_PREFIX, sizeof HEADER_PREFIX - 1) == 0;
 }
 
+std::size_t write_refusal_note(char* out, std::size_t size, const char* real_path,
+                               const char* reason) {
+    Line line{out, size, 0, false};
+    line.text(NOTE_PREFIX);
+    line.text("refused real=\"");
+    line.text(real_path);
+    line.text("\": ");
+    line.text(reason);
+    line.text("\n");
+    return line.overflow ? 0 : line.length;
+}
+
+bool is_note(const char* line) { return line[0] == NOTE_PREFIX[0] && !is_header(line); }
+
 bool line_pid(const char* line, std::size_t length, unsigned long* pid) {
     static constexpr char KEY[] = "pid=";
     constexpr std::size_t KEY_LENGTH = sizeof KEY - 1;
@@ -275,29 +408,22 @@ bool parse_header(const char* line, int* version, const char** why) {
 bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* data,
                 const char** why) {
     *call = Call{};
-    bool have_seq = false, have_fn = false, have_result = false, have_dur = false;
-    bool have_address = false, have_ports = false, have_final = false;
-    bool have_id = false, have_len = false, have_data = false;
-    Text hex{nullptr, 0};
+    Parsed parsed{call, Text{nullptr, 0}};
+    bool seen[KEY_COUNT] = {};
 
     std::size_t at = 0;
     while (at < length) {
         const std::size_t key_start = at;
         while (at < length && line[at] != '=' && line[at] != ' ') ++at;
-        if (at >= length || line[at] != '=' || at == key_start) {
-            *why = "a field that is not key=value";
-            return false;
-        }
+        if (at >= length || line[at] != '=' || at == key_start)
+            return fail(why, "a field that is not key=value");
         const Text key{line + key_start, at - key_start};
         ++at;
         Text value{line + at, 0};
         if (at < length && line[at] == '"') {
             const char* close =
                 static_cast<const char*>(std::memchr(line + at + 1, '"', length - at - 1));
-            if (close == nullptr) {
-                *why = "a quoted value without its closing quote";
-                return false;
-            }
+            if (close == nullptr) return fail(why, "a quoted value without its closing quote");
             value = Text{line + at + 1, static_cast<std::size_t>(close - (line + at + 1))};
             at = static_cast<std::size_t>(close - line) + 1;
         } else {
@@ -305,94 +431,28 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
             value.length = static_cast<std::size_t>(line + at - value.begin);
         }
         if (at < length) {
-            if (line[at] != ' ' || at + 1 == length) {
-                *why = "fields not separated by one blank";
-                return false;
-            }
+            if (line[at] != ' ' || at + 1 == length) return fail(why, "fields not separated by one blank");
             ++at;
         }
-
-        std::uint64_t n = 0;
-        if (key.is("seq")) {
-            if (!read_unsigned(value, UINT64_MAX, &n) || n == 0) return fail(why, "bad seq");
-            call->sequence = n;
-            have_seq = true;
-        } else if (key.is("pid")) {
-            if (!read_unsigned(value, 0xFFFFFFFFu, &n)) return fail(why, "bad pid");
-            call->pid = static_cast<unsigned long>(n);
-        } else if (key.is("fn")) {
-            have_fn = false;
-            for (const Function_Row& row : functions)
-                if (value.is(row.name)) {
-                    call->function = row.function;
-                    have_fn = true;
-                }
-            if (!have_fn) return fail(why, "bad fn");
-        } else if (key.is("result")) {
-            if (!read_unsigned(value, 255, &n)) return fail(why, "bad result");
-            call->result = static_cast<std::uint8_t>(n);
-            have_result = true;
-        } else if (key.is("dur")) {
-            if (!read_seconds(value, &call->duration)) return fail(why, "bad dur");
-            have_dur = true;
-        } else if (key.is("address")) {
-            std::uint64_t parts[4] = {};
-            if (value.is("null")) {
-                call->address_given = false;
-            } else if (read_list(value, '.', 4, 255, parts)) {
-                call->address_given = true;
-                for (int i = 0; i < 4; ++i) call->address[i] = static_cast<std::uint8_t>(parts[i]);
-            } else {
-                return fail(why, "bad address");
-            }
-            have_address = true;
-        } else if (key.is("ports")) {
-            // Each as the program passed it, an int that may be out of range.
-            std::size_t start = 0, count = 0;
-            for (std::size_t i = 0; i <= value.length && count < 5; ++i) {
-                if (i == value.length || value.begin[i] == ',') {
-                    if (count < 4 && !read_int(Text{value.begin + start, i - start},
-                                               &call->ports[count]))
-                        return fail(why, "bad ports");
-                    ++count;
-                    start = i + 1;
-                }
-            }
-            if (count != 4) return fail(why, "bad ports");
-            have_ports = true;
-        } else if (key.is("final")) {
-            if (!read_int(value, &call->final_byte)) return fail(why, "bad final");
-            have_final = true;
-        } else if (key.is("id")) {
-            if (value.is("null")) {
-                call->message_id_given = false;
-            } else if (read_unsigned(value, 0xFFFF, &n)) {
-                call->message_id_given = true;
-                call->message_id = static_cast<std::uint16_t>(n);
-            } else {
-                return fail(why, "bad id");
-            }
-            have_id = true;
-        } else if (key.is("len")) {
-            if (!read_unsigned(value, 0xFFFFFFFFu, &n)) return fail(why, "bad len");
-            if (n != MESSAGE_DATA_SIZE) return fail(why, "len is not this record's data area");
-            have_len = true;
-        } else if (key.is("data")) {
-            hex = value;
-            have_data = true;
+        // Keys not in the table belong to later versions of the format:
+        // skipped.
+        for (std::size_t k = 0; k < KEY_COUNT; ++k) {
+            if (!key.is(KEYS[k].key)) continue;
+            if (const char* bad = KEYS[k].read(value, &parsed)) return fail(why, bad);
+            seen[k] = true;
         }
-        // Other keys belong to later versions of the format: skipped.
     }
 
-    if (!have_seq || !have_fn || !have_result || !have_dur)
-        return fail(why, "a call line lacks seq, fn, result or dur");
-    if (call->function == Function::etc_Init) {
-        if (!have_address || !have_ports || !have_final)
-            return fail(why, "an etc_Init line lacks address, ports or final");
-        return true;
+    const unsigned needed =
+        EVERY_CALL | (call->function == Function::etc_Init ? INIT_CALL : RECORD_CALL);
+    for (const Key_Group& group : KEY_GROUPS) {
+        if ((group.needed_by & needed) == 0) continue;
+        for (std::size_t k = 0; k < KEY_COUNT; ++k)
+            if (KEYS[k].needed_by == group.needed_by && !seen[k]) return fail(why, group.lacking);
     }
-    if (!have_id || !have_len || !have_data)
-        return fail(why, "a record line lacks id, len or data");
+    if (call->function == Function::etc_Init) return true;
+
+    const Text hex = parsed.hex;
     if (hex.is("null")) {
         call->data_given = false;
         std::memset(data, 0, MESSAGE_DATA_SIZE);

@@ -1,0 +1,36 @@
+# wuk_version_resource(TARGET "DESCRIPTION") gives a Windows binary its
+# version resource: file and product version from project(VERSION), the
+# description as given, followed by the calling convention of the
+# controller library's functions. Elsewhere it does nothing.
+function(wuk_version_resource target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(WUK_FILE_TYPE VFT_APP)
+  else()
+    set(WUK_FILE_TYPE VFT_DLL)
+  endif()
+  set(WUK_VERSION_TWEAK 0)
+  if(PROJECT_VERSION_TWEAK)
+    set(WUK_VERSION_TWEAK ${PROJECT_VERSION_TWEAK})
+  endif()
+  set(WUK_FILE_DESCRIPTION "${description}, ${WUKETC_CALLING_CONVENTION}")
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  set(WUK_INTERNAL_NAME ${name})
+  if(type STREQUAL "EXECUTABLE")
+    set(WUK_ORIGINAL_FILENAME ${name}.exe)
+  else()
+    set(WUK_ORIGINAL_FILENAME ${name}.dll)
+  endif()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  # For the test that reads the resource back.
+  set_target_properties(${target} PROPERTIES WUK_FILE_DESCRIPTION "${WUK_FILE_DESCRIPTION}"
+                        WUK_FILE_NAME ${WUK_ORIGINAL_FILENAME})
+endfunction()

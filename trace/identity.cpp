@@ -1,0 +1,66 @@
+#include "identity.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "trace_format.h"
+
+namespace identity {
+namespace {
+
+// Appends to a fixed buffer; remembers whether anything did not fit.
+struct Fields {
+    char* out;
+    std::size_t size;
+    std::size_t length;
+    bool overflow;
+
+    void add(const char* key, const char* value, bool quoted) {
+        const int n = std::snprintf(out + length, size - length, quoted ? " %s=\"%s\"" : " %s=%s",
+                                    key, value);
+        if (n < 0 || static_cast<std::size_t>(n) >= size - length)
+            overflow = true;
+        else
+            length += static_cast<std::size_t>(n);
+    }
+};
+
+}  // namespace
+
+void describe(const char* real_path, char* out, std::size_t size) {
+    if (size == 0) return;
+    Fields fields{out, size, 0, false};
+    out[0] = '\0';
+    fields.add("tracer_version", WUK_VERSION, false);
+
+    os::File_Facts facts{};
+    if (real_path[0] != '\0' && os::file_facts(real_path, &facts)) {
+        char number[24];
+        std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(facts.size));
+        fields.add("real_size", number, false);
+        char mtime[trace_format::UTC_TEXT_SIZE];
+        trace_format::format_utc(facts.mtime_us, mtime);
+        fields.add("real_mtime", mtime, false);
+        char sha256[os::SHA256_HEX_SIZE];
+        if (os::sha256_hex(real_path, sha256)) fields.add("real_sha256", sha256, false);
+        char version[os::VERSION_SIZE];
+        if (os::file_version(real_path, version, sizeof version))
+            fields.add("real_version", version, false);
+    }
+
+    static char program[4096];
+    if (os::program_path(program, sizeof program)) {
+        fields.add("program", program, true);
+        char version[os::VERSION_SIZE];
+        if (os::file_version(program, version, sizeof version))
+            fields.add("program_version", version, false);
+    }
+
+    char system[128];
+    os::system_name(system, sizeof system);
+    fields.add("os", system, true);
+
+    if (fields.overflow) out[0] = '\0';
+}
+
+}  // namespace identity

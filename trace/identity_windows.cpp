@@ -1,0 +1,130 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <cstdio>
+
+#include "identity.h"
+
+namespace identity::os {
+namespace {
+
+constexpr std::size_t WIDE_PATH_SIZE = 4096;
+
+// FILETIME counts 100 ns from 1601-01-01; this many lie before 1970.
+constexpr std::int64_t FILETIME_TICKS_TO_1970 = 116444736000000000LL;
+
+bool to_wide(const char* path, wchar_t* wide) {
+    return MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, WIDE_PATH_SIZE) != 0;
+}
+
+bool to_utf8(const wchar_t* wide, char* out, std::size_t size) {
+    return WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, static_cast<int>(size), nullptr,
+                               nullptr) != 0;
+}
+
+// BCrypt's SHA-256 over an open file. Windows 7 wants the hash object's
+// memory from the caller.
+bool hash_file(HANDLE file, unsigned char* digest) {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0)
+        return false;
+    static unsigned char object[1024];
+    DWORD object_size = 0, got = 0;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    bool ok = BCryptGetProperty(algorithm, BCRYPT_OBJECT_LENGTH,
+                                reinterpret_cast<PUCHAR>(&object_size), sizeof object_size, &got,
+                                0) == 0 &&
+              object_size <= sizeof object &&
+              BCryptCreateHash(algorithm, &hash, object, object_size, nullptr, 0, 0) == 0;
+    static unsigned char chunk[16384];
+    DWORD n = 0;
+    while (ok && ReadFile(file, chunk, sizeof chunk, &n, nullptr) && n > 0)
+        ok = BCryptHashData(hash, chunk, n, 0) == 0;
+    ok = ok && BCryptFinishHash(hash, digest, 32, 0) == 0;
+    if (hash != nullptr) BCryptDestroyHash(hash);
+    BCryptCloseAlgorithmProvider(algorithm, 0);
+    return ok;
+}
+
+bool wide_file_version(const wchar_t* path, char* out, std::size_t size) {
+    DWORD ignored = 0;
+    const DWORD bytes = GetFileVersionInfoSizeW(path, &ignored);
+    static unsigned char info[65536];
+    if (bytes == 0 || bytes > sizeof info || !GetFileVersionInfoW(path, 0, bytes, info))
+        return false;
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(info, L"\\", reinterpret_cast<void**>(&fixed), &length) ||
+        length < sizeof *fixed || fixed->dwSignature != 0xFEEF04BD)
+        return false;
+    std::snprintf(out, size, "%u.%u.%u.%u", static_cast<unsigned>(HIWORD(fixed->dwFileVersionMS)),
+                  static_cast<unsigned>(LOWORD(fixed->dwFileVersionMS)),
+                  static_cast<unsigned>(HIWORD(fixed->dwFileVersionLS)),
+                  static_cast<unsigned>(LOWORD(fixed->dwFileVersionLS)));
+    return true;
+}
+
+}  // namespace
+
+bool file_facts(const char* path, File_Facts* facts) {
+    static wchar_t wide[WIDE_PATH_SIZE];
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!to_wide(path, wide) || !GetFileAttributesExW(wide, GetFileExInfoStandard, &data))
+        return false;
+    facts->size = static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    const std::int64_t ticks = static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+                               data.ftLastWriteTime.dwLowDateTime;
+    facts->mtime_us = (ticks - FILETIME_TICKS_TO_1970) / 10;
+    return true;
+}
+
+bool sha256_hex(const char* path, char* hex) {
+    static wchar_t wide[WIDE_PATH_SIZE];
+    if (!to_wide(path, wide)) return false;
+    const HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    unsigned char digest[32];
+    const bool ok = hash_file(file, digest);
+    CloseHandle(file);
+    if (!ok) return false;
+    for (unsigned i = 0; i < sizeof digest; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    return true;
+}
+
+bool file_version(const char* path, char* out, std::size_t size) {
+    static wchar_t wide[WIDE_PATH_SIZE];
+    return to_wide(path, wide) && wide_file_version(wide, out, size);
+}
+
+bool program_path(char* out, std::size_t size) {
+    static wchar_t wide[WIDE_PATH_SIZE];
+    const DWORD n = GetModuleFileNameW(nullptr, wide, WIDE_PATH_SIZE);
+    return n > 0 && n < WIDE_PATH_SIZE && to_utf8(wide, out, size);
+}
+
+void system_name(char* out, std::size_t size) {
+    // GetVersionEx reports what the program's manifest asks for, not what
+    // runs; ntdll's RtlGetVersion tells the truth. Looked up by name: it has
+    // no import library here.
+    using Get_Version = LONG(WINAPI*)(OSVERSIONINFOW*);
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const FARPROC found = ntdll != nullptr ? GetProcAddress(ntdll, "RtlGetVersion") : nullptr;
+    const bool known =
+        found != nullptr &&
+        reinterpret_cast<Get_Version>(reinterpret_cast<void*>(found))(&version) == 0;
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    if (known)
+        std::snprintf(out, size, "Windows %lu.%lu.%lu%s", version.dwMajorVersion,
+                      version.dwMinorVersion, version.dwBuildNumber, wow64 ? " WOW64" : "");
+    else
+        std::snprintf(out, size, "Windows%s", wow64 ? " WOW64" : "");
+}
+
+}  // namespace identity::os
