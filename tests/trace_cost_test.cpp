@@ -22,7 +22,7 @@ TEST(Trace_Cost, NoAllocationPerCall) {
             command.push_back("write:2457:gaps");
             command.push_back("read");
         }
-        const Program_Run run = run_in(dir, dir.path(), command,
+        const Program_Run run = run_in(dir.path(), command,
                                {"WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY),
                                 "WUKETC_TRACE_LOG=" + dir.file("trace.log")});
         EXPECT_EQ(run.exit_status, 0);

@@ -3,23 +3,18 @@
 # valgrind's memcheck: no error, nothing lost.
 #   memcheck.sh [PROGRAM]    (default build/src/wuk; the simulator is $WUK_SIM,
 #                             default build/sim/wuk-sim)
-# Exit status 0 when the run is clean, 1 when it is not, 77 (CTest's skip)
-# when valgrind is missing or the program is built with AddressSanitizer,
-# whose programs valgrind cannot run.
+# Exit status 0 when the run is clean, 1 when it is not or cannot be made
+# (no valgrind, or a program built with AddressSanitizer, which valgrind
+# cannot run).
 set -euo pipefail
-skipped=77
 # The run uses the unit's fixed ports: in a network of its own.
 [[ -n ${WUK_OWN_NETWORK:-} ]] || exec "$(dirname "$0")/own-network.sh" "$0" "$@"
 cd "$(dirname "$0")/.."
 program=${1:-build/src/wuk}
 
 if ! command -v valgrind >/dev/null; then
-  echo "skipped: valgrind is not installed (tools/install-deps.sh installs it)"
-  exit "$skipped"
-fi
-if grep -q __asan_init "$program"; then
-  echo "skipped: $program is built with AddressSanitizer, which valgrind cannot run"
-  exit "$skipped"
+  echo "memcheck: valgrind is not installed (tools/install-deps.sh installs it)" >&2
+  exit 1
 fi
 
 source tools/sim.sh
