@@ -31,7 +31,7 @@ awk -v calls="$calls" 'BEGIN {
         s = step[int((seq - 1) / 2) % n + 1]
         split(s, f, ":")
         us = seq * 50000
-        printf "time=2026-12-22T%02d:%02d:%02d.%06dZ t=%d.%06d seq=%d fn=%s result=0 dur=0.000040 id=%s name=\"%s\" len=7052 data=%s\n",
+        printf "time=2026-12-22T%02d:%02d:%02d.%06dZ t=%d.%06d seq=%d pid=4711 fn=%s result=0 dur=0.000040 id=%s name=\"%s\" len=7052 data=%s\n",
                10 + int(us / 3600000000) % 14, int(us / 60000000) % 60, int(us / 1000000) % 60, us % 1000000,
                int(us / 1000000), us % 1000000, seq, seq % 2 ? "etc_Write" : "etc_Read", f[1], f[2],
                seq % 2 ? f[3] : f[4]

@@ -1,5 +1,7 @@
 #include "fields.h"
 
+#include <cstdio>
+
 #include "field_table.h"
 
 namespace fields {
@@ -38,6 +40,44 @@ std::int64_t value(const Field& field, const std::uint8_t* data) {
         break;
     }
     return 0;
+}
+
+std::size_t summary(std::uint16_t id, Direction direction, const std::uint8_t* data,
+                    std::size_t extent, char* out, std::size_t size) {
+    if (size == 0) return 0;
+    std::size_t length = 0;
+    out[0] = '\0';
+    // Appends what fits, always terminated.
+    auto append = [&](const char* text, std::size_t n) {
+        for (std::size_t i = 0; i < n && length + 1 < size; ++i) out[length++] = text[i];
+        out[length] = '\0';
+    };
+    for (const Field* f = begin(); f != end(); ++f) {
+        if (f->id != id || f->direction != direction || !f->brief || f->offset + f->width > extent)
+            continue;
+        char text[96];
+        int n = 0;
+        if (f->kind == Kind::characters) {
+            char shown[64];
+            std::size_t i = 0;
+            for (; i < f->width && i + 1 < sizeof shown; ++i) {
+                const std::uint8_t c = data[f->offset + i];
+                shown[i] = c >= 32 && c < 127 ? static_cast<char>(c) : '.';
+            }
+            shown[i] = '\0';
+            n = std::snprintf(text, sizeof text, "%s%s %s", length ? ", " : "", f->label, shown);
+        } else if (f->kind != Kind::bytes) {
+            const std::int64_t v = value(*f, data);
+            const char* name = f->kind == Kind::unsigned_int
+                                   ? value_name(*f, static_cast<std::uint32_t>(v))
+                                   : nullptr;
+            n = name ? std::snprintf(text, sizeof text, "%s%s %s", length ? ", " : "", f->label, name)
+                     : std::snprintf(text, sizeof text, "%s%s %lld", length ? ", " : "", f->label,
+                                     static_cast<long long>(v));
+        }
+        if (n > 0) append(text, static_cast<std::size_t>(n) < sizeof text ? n : sizeof text - 1);
+    }
+    return length;
 }
 
 }  // namespace fields

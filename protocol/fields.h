@@ -54,6 +54,14 @@ const char* value_name(const Field& field, std::uint32_t value);
 // signed kinds; 0 for characters and byte blocks.
 std::int64_t value(const Field& field, const std::uint8_t* data);
 
+// The message's brief fields that lie within its first `extent` data bytes,
+// as "label value" texts joined by ", " ("BeaconId 18", "unit result 7",
+// "power mode on"), into `out` (`size` bytes, terminated); characters
+// outside printable ASCII show as '.'. Its length; 0 when there is no
+// brief field, or `out` holds the part that fits.
+std::size_t summary(std::uint16_t id, Direction direction, const std::uint8_t* data,
+                    std::size_t extent, char* out, std::size_t size);
+
 }  // namespace fields
 
 #endif

@@ -228,23 +228,29 @@ private:
     pid_t pid_ = -1;
 };
 
+// A traced run against wuk-sim with `faults`, captured on loopback into
+// `capture_file`; the log goes to `log`.
+void captured_run(const Temp_Dir& dir, const std::string& capture_file, const std::string& log,
+                  const std::vector<std::string>& faults, const std::string& injected) {
+    Capture capture(dir, capture_file);
+    ASSERT_TRUE(capture.started()) << capture.errors();
+    {
+        Sim_Process sim(with_unit_ports(faults));
+        const Program_Run program = traced_run(dir, log);
+        ASSERT_EQ(program.exit_status, 0) << program.out << program.err;
+        ASSERT_TRUE(sim.wait_for_log(injected, 1000)) << sim.log();
+    }
+    // Let the last segments reach the capture before it stops.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(capture.stop(), 0) << capture.errors();
+}
+
 TEST(Wireshark_Live_Capture, TheRequestsOnTheWireAreTheLogsWritesAndASplitFrameIsOneFrame) {
     Temp_Dir dir;
     const std::string log = dir.file("wuketc_trace.log");
     const std::string capture_file = dir.file("lo.pcapng");
-    {
-        Capture capture(dir, capture_file);
-        ASSERT_TRUE(capture.started()) << capture.errors();
-        {
-            Sim_Process sim(with_unit_ports({"--bad-frame", "1406:trickle"}));
-            const Program_Run program = traced_run(dir, log);
-            ASSERT_EQ(program.exit_status, 0) << program.out << program.err;
-            ASSERT_TRUE(sim.wait_for_log("trickle", 1000)) << sim.log();
-        }
-        // Let the last segments reach the capture before it stops.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ASSERT_EQ(capture.stop(), 0) << capture.errors();
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        captured_run(dir, capture_file, log, {"--bad-frame", "1406:trickle"}, "bad frame trickle"));
 
     const Tshark_Fields frames =
         tshark_fields(dir, capture_file,
@@ -283,6 +289,38 @@ TEST(Wireshark_Live_Capture, TheRequestsOnTheWireAreTheLogsWritesAndASplitFrameI
     EXPECT_EQ(answers_1406[0][2], "3");
     EXPECT_EQ(answers_1406[0][4], "9");  // its header and data, one byte each
     EXPECT_EQ(answers_1406[0][6], "0");
+}
+
+// A frame longer than the data area and bytes that start no frame are
+// flagged, and the frames around them decoded.
+TEST(Wireshark_Live_Capture, MalformedFramesAreFlagged) {
+    Temp_Dir dir;
+    const std::string log = dir.file("wuketc_trace.log");
+    const std::string capture_file = dir.file("lo.pcapng");
+    ASSERT_NO_FATAL_FAILURE(captured_run(dir, capture_file, log,
+                                         {"--bad-frame", "2772:long", "--bad-frame", "2460:noise"},
+                                         "bad frame noise"));
+    const Tshark_Fields frames = tshark_fields(
+        dir, capture_file, {"tcp.dstport", "wukframe.id", "wukframe.length", "_ws.expert.message"},
+        {"-Y", "wukframe"});
+    expect_clean(frames);
+    std::vector<std::vector<std::string>> answers;
+    for (const auto& row : frames.rows)
+        if (row[0] != "4993") answers.push_back(row);
+    ASSERT_GE(answers.size(), 2u);
+    // The version answer with a length beyond the data area, then noise.
+    EXPECT_EQ(answers[0][1], "2772");
+    EXPECT_GT(std::stoul(answers[0][2]), MESSAGE_DATA_SIZE);
+    EXPECT_EQ(answers[0][3], "Frame longer than the data area");
+    EXPECT_EQ(answers[1][1], "");
+    EXPECT_EQ(answers[1][3], "Not a frame: bad sync bytes");
+    // The requests before, between and after are frames of their own.
+    std::vector<std::string> requests;
+    for (const auto& row : frames.rows)
+        if (row[0] == "4993") requests.push_back(row[1]);
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0], "2772");
+    EXPECT_EQ(requests[1], "2460");
 }
 
 }  // namespace

@@ -239,6 +239,30 @@ TEST(Wireshark_Fields, EachCallIsAPacketAtItsOwnTimeAndRunsAreCounted) {
     EXPECT_EQ(last[1], "1");
 }
 
+// Runs traced into one log at once: each line to its process's run, a
+// note to the run that started last.
+TEST(Wireshark_Fields, InterleavedRunsAreToldApartByTheirProcess) {
+    Temp_Dir dir;
+    const std::string header = "# wuketc_trace version=1 pid=%PID% start=2026-12-22T09:45:51.123456Z real=/r.so";
+    auto with_pid = [](std::string line, const char* pid) {
+        const std::size_t at = line.find("%PID%");
+        if (at != std::string::npos) return line.replace(at, 5, pid);
+        const std::size_t fn = line.find(" fn=");
+        return line.insert(fn, std::string(" pid=") + pid);
+    };
+    const std::string log = with_pid(header, "100") + "\n" + with_pid(header, "200") + "\n" +
+                            with_pid(call_line(1, "etc_Write", 0, "2772", ""), "100") + "\n" +
+                            with_pid(call_line(1, "etc_Write", 0, "2772", ""), "200") + "\n" +
+                            "# a note\n" +
+                            with_pid(call_line(2, "etc_Read", 0, "2772", ""), "100") + "\n";
+    spit(dir.file("both.log"), log);
+    const Tshark_Fields run = tshark_fields(dir, dir.file("both.log"), {"wuketc.run", "wuketc.pid"});
+    expect_clean(run);
+    const std::vector<std::vector<std::string>> expected = {
+        {"1", "100"}, {"2", "200"}, {"1", "100"}, {"2", "200"}, {"2", ""}, {"1", "100"}};
+    EXPECT_EQ(run.rows, expected);
+}
+
 // --- a damaged log --------------------------------------------------------
 
 struct Bad_Line {
@@ -255,6 +279,7 @@ const std::vector<Bad_Line> BAD_LINES = {
     {"seq_zero", TIME + " seq=0 fn=etc_Read result=0" + GOOD_TAIL, "bad seq", true},
     {"unknown_function", TIME + " seq=3 fn=etc_Close result=0" + GOOD_TAIL, "bad fn", true},
     {"result_too_big", TIME + " seq=3 fn=etc_Read result=256" + GOOD_TAIL, "bad result", true},
+    {"bad_pid", TIME + " seq=3 pid=x fn=etc_Read result=0" + GOOD_TAIL, "bad pid", true},
     {"no_dur", TIME + " seq=3 fn=etc_Read result=0 id=2455 len=7052 data=07",
      "a call line lacks seq, fn, result or dur", true},
     {"half_byte", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=7052 data=070",
