@@ -158,7 +158,7 @@ TEST(Log_Sharing, ALogLockedByAnotherProgramStallsNothing) {
     std::vector<std::string> command = {"flock", "trace.log"};
     const std::vector<std::string> driver = tracing_driver({"init", "write:2455"});
     command.insert(command.end(), driver.begin(), driver.end());
-    const Program_Run run = run_in(dir, dir.path(), command, tracing_environment("trace.log"));
+    const Program_Run run = run_in(dir.path(), command, tracing_environment("trace.log"));
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(lines_of(run.out), (std::vector<std::string>{"etc_Init 0", "etc_Write 200"}));
     EXPECT_EQ(lines_of(slurp(dir.file("trace.log"))).size(), 3u);
@@ -170,7 +170,7 @@ TEST(Log_Devices, ADeviceIsNoLog) {
     Temp_Dir dir;
     const std::string device = under_commands() ? "NUL" : "/dev/full";
     const Program_Run run =
-        run_in(dir, dir.path(), tracing_driver({"init", "write:2455"}), tracing_environment(device));
+        run_in(dir.path(), tracing_driver({"init", "write:2455"}), tracing_environment(device));
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(lines_of(run.out), (std::vector<std::string>{"etc_Init 0", "etc_Write 200"}));
     EXPECT_EQ(lines_of(run.err), std::vector<std::string>{"wuketc_gen trace: tracing is off: cannot open log \"" +
