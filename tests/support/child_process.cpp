@@ -75,7 +75,8 @@ pid_t spawn(const std::vector<std::string>& argv, const Child_Stdio& stdio,
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     for (const int fd : stdio.closed) posix_spawn_file_actions_addclose(&actions, fd);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    // A bare name is looked up along PATH, as a shell would.
+    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(stdio.out);
     if (stdio.err >= 0) close(stdio.err);
