@@ -1,30 +1,32 @@
-#include "log.h"
-
 #include <cstdarg>
 #include <cstdio>
 
 #include "catalogue.h"
 #include "hex.h"
-#include "sim_constants.h"
-
-void start_log() { std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ); }
+#include "sim.h"
 
 void flush_log() { std::fflush(stdout); }
 
-void log_ready(const std::uint16_t* bound, std::size_t count) {
-    std::fputs(sim::READY_PREFIX, stdout);
-    for (std::size_t i = 0; i < count; ++i)
-        std::printf("%s%u", i ? " " : "", static_cast<unsigned>(bound[i]));
+namespace {
+void write_line(const char* prefix, const char* format, std::va_list arguments) {
+    std::fputs(prefix, stdout);
+    std::vprintf(format, arguments);
     std::putchar('\n');
-    std::fflush(stdout);
 }
+}  // namespace
 
 void log_line(const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    std::vprintf(format, arguments);
+    write_line("", format, arguments);
     va_end(arguments);
-    std::putchar('\n');
+}
+
+void log_inject(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    write_line(sim::LOG_INJECT, format, arguments);
+    va_end(arguments);
 }
 
 std::string hex_bytes(const std::uint8_t* data, std::size_t size) {
@@ -34,8 +36,7 @@ std::string hex_bytes(const std::uint8_t* data, std::size_t size) {
     return text;
 }
 
-void log_frame(const char* direction, std::uint16_t id, const std::uint8_t* data,
-               std::size_t size) {
+void log_frame(const char* direction, std::uint16_t id, const std::uint8_t* data, std::size_t size) {
     log_line("%s %u %s: %s", direction, static_cast<unsigned>(id), catalogue::name(id),
              hex_bytes(data, size).c_str());
 }
