@@ -191,7 +191,7 @@ TEST(Trace_Log, ARunCutOffMidLineLeavesTheNextHeaderWhole) {
         spit(dir.file("wuketc_trace.log"), cut);
         std::vector<std::string> command = row.around;
         command.insert(command.end(), {WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, "init"});
-        ASSERT_EQ(run_in(dir, dir.path(), command, {"WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)})
+        ASSERT_EQ(run_in(dir.path(), command, {"WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)})
                       .exit_status,
                   0)
             << row.name;
