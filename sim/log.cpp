@@ -43,9 +43,8 @@ void log_frame(const char* direction, std::uint16_t id, const std::uint8_t* data
     // carried them: what the unit took in is a request, what it sent a record.
     const fields::Direction as =
         std::strcmp(direction, sim::LOG_RX) == 0 ? fields::Direction::request : fields::Direction::response;
-    static std::uint8_t area[MESSAGE_DATA_SIZE];
+    std::uint8_t area[MESSAGE_DATA_SIZE] = {};
     const std::size_t carried = size < sizeof area ? size : sizeof area;
-    std::memset(area, 0, sizeof area);
     if (carried > 0) std::memcpy(area, data, carried);
     char brief[128];
     if (fields::summary(id, as, area, carried, brief, sizeof brief) > 0)
