@@ -1,86 +1,10 @@
-#include "faults.h"
-
 #include "catalogue.h"
 #include "frame.h"
 #include "link_waits.h"
-#include "log.h"
 #include "os_time.h"
+#include "sim.h"
 
 namespace {
-
-unsigned as_unsigned(std::uint16_t id) { return static_cast<unsigned>(id); }
-unsigned long as_ulong(std::size_t n) { return static_cast<unsigned long>(n); }
-
-std::vector<std::uint8_t> frame_of(std::uint16_t id, const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> bytes(frame::HEADER_SIZE + data.size());
-    frame::encode(bytes.data(), id, data.data(), data.size());
-    return bytes;
-}
-
-void send_frame(Record_Sink* sink, std::uint16_t id, const std::vector<std::uint8_t>& data) {
-    const std::vector<std::uint8_t> bytes = frame_of(id, data);
-    sink->send(bytes.data(), bytes.size());
-}
-
-// What the link is left with after a malformed or badly timed answer.
-enum class After {
-    in_step,       // the frame was well delimited: the unasked records follow as usual
-    out_of_step,   // nothing follows; the client finds out by itself
-    close_client,  // the simulator closes the client
-    stall,         // nothing more goes out to this client
-};
-
-struct Bad_Answer {
-    std::uint16_t id;
-    const char* name;
-    const std::vector<std::uint8_t>& answer;  // the proper answer's data
-    Record_Sink* sink;
-    std::mt19937& noise;
-};
-
-// The answer padded with zeros to a length the record cannot hold.
-After send_long(const Bad_Answer& a) {
-    constexpr std::size_t LONG_LENGTH = MESSAGE_DATA_SIZE + sim::LONG_FRAME_EXCESS;
-    static_assert(LONG_LENGTH <= 0xFFFF, "the long frame's length must fit its field");
-    std::vector<std::uint8_t> data(LONG_LENGTH, 0);
-    std::copy(a.answer.begin(), a.answer.end(), data.begin());
-    log_line("%sbad frame long for %u %s: length field %lu, %lu data bytes", sim::LOG_INJECT,
-             as_unsigned(a.id), a.name, as_ulong(LONG_LENGTH), as_ulong(LONG_LENGTH));
-    send_frame(a.sink, a.id, data);
-    return After::in_step;
-}
-
-// The header promises the whole answer; half of its data follows, and then
-// what `after` says.
-After send_cut(const Bad_Answer& a, const char* kind, const char* then, After after) {
-    const std::vector<std::uint8_t> bytes = frame_of(a.id, a.answer);
-    const std::size_t data_sent = a.answer.size() / 2;
-    log_line("%sbad frame %s for %u %s: %lu of %lu data bytes, then %s", sim::LOG_INJECT, kind,
-             as_unsigned(a.id), a.name, as_ulong(data_sent), as_ulong(a.answer.size()), then);
-    a.sink->send(bytes.data(), frame::HEADER_SIZE + data_sent);
-    return after;
-}
-
-After send_short(const Bad_Answer& a) { return send_cut(a, "short", "close", After::close_client); }
-After send_stall(const Bad_Answer& a) { return send_cut(a, "stall", "nothing more", After::stall); }
-
-After send_noise(const Bad_Answer& a) {
-    std::vector<std::uint8_t> bytes(sim::NOISE_SIZE);
-    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(a.noise() & 0xFF);
-    // Noise that began with the sync byte could pass for a frame's start.
-    if (bytes[frame::SYNC_OFFSET] == frame::SYNC0)
-        bytes[frame::SYNC_OFFSET] = static_cast<std::uint8_t>(~frame::SYNC0);
-    log_line("%sbad frame noise for %u %s: %lu noise bytes", sim::LOG_INJECT, as_unsigned(a.id),
-             a.name, as_ulong(bytes.size()));
-    a.sink->send(bytes.data(), bytes.size());
-    return After::out_of_step;
-}
-
-// A pause is a wait: what is logged goes out first.
-void pause_ms(int ms) {
-    flush_log();
-    os_time::sleep_us(static_cast<std::int64_t>(ms) * 1000);
-}
 
 // A late answer begins within a read's wait for a frame, each piece in
 // time, and ends past that wait: a read that takes it takes longer than
@@ -97,27 +21,102 @@ static_assert(static_cast<std::int64_t>(frame::HEADER_SIZE + version_response::E
                   link_wait::FRAME_MS,
               "a trickled frame takes longer than a frame may");
 
-// The whole answer, in two pieces: the header late, the data later still.
+constexpr std::size_t LONG_LENGTH = MESSAGE_DATA_SIZE + sim::LONG_FRAME_EXCESS;
+static_assert(LONG_LENGTH <= 0xFFFF, "the long frame's length must fit its field");
+
+std::vector<std::uint8_t> frame_of(std::uint16_t id, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> bytes(frame::HEADER_SIZE + data.size());
+    frame::encode(bytes.data(), id, data.data(), data.size());
+    return bytes;
+}
+
+// Sends on the client's record connection unless a record already could
+// not go; false, and the client lost, when these cannot either.
+bool send(Client* client, const std::uint8_t* bytes, std::size_t size) {
+    if (client->lost) return false;
+    const std::int64_t deadline = io::now_ms() + sim::RECORD_SEND_MS;
+    client->lost = io::send_all(client->record, bytes, size, deadline) != io::Status::ok;
+    return !client->lost;
+}
+
+void send_frame(Client* client, std::uint16_t id, const std::vector<std::uint8_t>& data) {
+    const std::vector<std::uint8_t> bytes = frame_of(id, data);
+    send(client, bytes.data(), bytes.size());
+}
+
+// A pause is a wait: what is logged goes out first.
+void pause_ms(int ms) {
+    flush_log();
+    os_time::sleep_us(static_cast<std::int64_t>(ms) * 1000);
+}
+
+// What the link is left with after a malformed or badly timed answer.
+enum class After {
+    in_step,      // the frame was well delimited: the unasked records follow as usual
+    out_of_step,  // nothing follows; the client finds out by itself
+    close,        // the simulator closes the client
+    stall,        // nothing more goes out to this client
+};
+
+struct Bad_Answer {
+    unsigned id;
+    const char* name;
+    std::vector<std::uint8_t> frame;  // the proper answer's
+    Client* client;
+    std::mt19937& noise;
+    std::size_t data_size() const { return frame.size() - frame::HEADER_SIZE; }
+};
+
+// The answer padded with zeros to a length the record cannot hold.
+After send_long(const Bad_Answer& a) {
+    std::vector<std::uint8_t> data(a.frame.begin() + frame::HEADER_SIZE, a.frame.end());
+    data.resize(LONG_LENGTH, 0);
+    log_inject("bad frame long for %u %s: length field %zu, %zu data bytes", a.id, a.name,
+               LONG_LENGTH, LONG_LENGTH);
+    send_frame(a.client, static_cast<std::uint16_t>(a.id), data);
+    return After::in_step;
+}
+
+// The header promises the whole answer; half of its data follows, then
+// what `after` says.
+After send_cut(const Bad_Answer& a, const char* kind, const char* then, After after) {
+    const std::size_t half = a.data_size() / 2;
+    log_inject("bad frame %s for %u %s: %zu of %zu data bytes, then %s", kind, a.id, a.name, half,
+               a.data_size(), then);
+    send(a.client, a.frame.data(), frame::HEADER_SIZE + half);
+    return after;
+}
+After send_short(const Bad_Answer& a) { return send_cut(a, "short", "close", After::close); }
+After send_stall(const Bad_Answer& a) { return send_cut(a, "stall", "nothing more", After::stall); }
+
+After send_noise(const Bad_Answer& a) {
+    std::uint8_t bytes[sim::NOISE_SIZE];
+    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(a.noise() & 0xFF);
+    // Noise that began with the sync byte could pass for a frame's start.
+    if (bytes[frame::SYNC_OFFSET] == frame::SYNC0)
+        bytes[frame::SYNC_OFFSET] = static_cast<std::uint8_t>(~frame::SYNC0);
+    log_inject("bad frame noise for %u %s: %zu noise bytes", a.id, a.name, sizeof bytes);
+    send(a.client, bytes, sizeof bytes);
+    return After::out_of_step;
+}
+
+// The whole answer in two pieces: the header late, the data later still.
 After send_late(const Bad_Answer& a) {
-    log_line("%sbad frame late for %u %s: header after %d ms, data %d ms later", sim::LOG_INJECT,
-             as_unsigned(a.id), a.name, sim::LATE_HEADER_MS, sim::LATE_DATA_MS);
-    const std::vector<std::uint8_t> bytes = frame_of(a.id, a.answer);
+    log_inject("bad frame late for %u %s: header after %d ms, data %d ms later", a.id, a.name,
+               sim::LATE_HEADER_MS, sim::LATE_DATA_MS);
     pause_ms(sim::LATE_HEADER_MS);
-    if (!a.sink->send(bytes.data(), frame::HEADER_SIZE)) return After::out_of_step;
+    send(a.client, a.frame.data(), frame::HEADER_SIZE);
     pause_ms(sim::LATE_DATA_MS);
-    a.sink->send(bytes.data() + frame::HEADER_SIZE, bytes.size() - frame::HEADER_SIZE);
+    send(a.client, a.frame.data() + frame::HEADER_SIZE, a.data_size());
     return After::in_step;
 }
 
 // The whole answer, one byte at a time.
 After send_trickle(const Bad_Answer& a) {
-    const std::vector<std::uint8_t> bytes = frame_of(a.id, a.answer);
-    log_line("%sbad frame trickle for %u %s: %lu bytes, one each %d ms", sim::LOG_INJECT,
-             as_unsigned(a.id), a.name, as_ulong(bytes.size()), sim::TRICKLE_GAP_MS);
-    for (const std::uint8_t& byte : bytes) {
-        if (&byte != &bytes.front()) pause_ms(sim::TRICKLE_GAP_MS);
-        if (!a.sink->send(&byte, 1)) return After::out_of_step;
-    }
+    log_inject("bad frame trickle for %u %s: %zu bytes, one each %d ms", a.id, a.name,
+               a.frame.size(), sim::TRICKLE_GAP_MS);
+    for (std::size_t i = 0; i < a.frame.size() && send(a.client, &a.frame[i], 1); ++i)
+        if (i + 1 < a.frame.size()) pause_ms(sim::TRICKLE_GAP_MS);
     return After::in_step;
 }
 
@@ -132,16 +131,23 @@ struct Bad_Frame_Kind {
 };
 
 namespace {
-
 const Bad_Frame_Kind bad_frame_kinds[] = {
-    {"long", send_long},    // well delimited, but longer than the record's data area
-    {"short", send_short},  // cut part-way; the simulator then closes the client
-    {"stall", send_stall},  // cut part-way; the simulator then sends nothing more
-    {"noise", send_noise},  // generated bytes that do not start a frame
-    {"late", send_late},    // whole, in two pieces: the header late, the data later
+    {"long", send_long},        // well delimited, but longer than the record's data area
+    {"short", send_short},      // cut part-way; the simulator then closes the client
+    {"stall", send_stall},      // cut part-way; the simulator then sends nothing more
+    {"noise", send_noise},      // generated bytes that do not start a frame
+    {"late", send_late},        // whole, in two pieces: the header late, the data later
     {"trickle", send_trickle},  // whole, one byte at a time
 };
 
+void send_unsolicited(const std::vector<std::uint16_t>& ids, Client* client) {
+    for (const std::uint16_t id : ids) {
+        const std::vector<std::uint8_t> data = Unit::unsolicited_record(id, client->requests);
+        send_frame(client, id, data);
+        log_inject("unsolicited %u %s", static_cast<unsigned>(id), catalogue::name(id));
+        log_frame(sim::LOG_TX, id, data.data(), data.size());
+    }
+}
 }  // namespace
 
 const Bad_Frame_Kind* find_bad_frame_kind(const std::string& name) {
@@ -157,86 +163,49 @@ std::string bad_frame_kind_names() {
     return names;
 }
 
-Faulty_Unit::Faulty_Unit(const Faults& faults) : faults_(faults), noise_(faults.seed) {}
+const char* Faulty_Unit::respond(const Request& request, Client* client) {
+    const unsigned id = request.id;
+    const char* name = catalogue::name(request.id);
+    ++client->requests;
+    log_frame(sim::LOG_RX, request.id, request.data.data(), request.length);
+    const int expected = catalogue::request_extent(request.id, request.data.data());
+    const auto chosen = faults_.results.find(request.id);
+    const std::uint8_t result = chosen == faults_.results.end() ? 0 : chosen->second;
+    const auto bad = faults_.bad_frames.find(request.id);
+    const Bad_Frame_Kind* kind = bad != faults_.bad_frames.end() ? bad->second : faults_.bad_frame_for_all;
+    After after = After::out_of_step;
 
-const char* Faulty_Unit::respond(const Request& request, Client_Tally* tally, Record_Sink* sink) {
-    const char* close_reason = nullptr;
-    const std::uint16_t id = request.id;
-    const char* name = catalogue::name(id);
-    ++tally->requests;
-    log_frame(sim::LOG_RX, id, request.data.data(), request.length);
-
-    if (catalogue::is_request(id)) {
-        const int expected = catalogue::request_extent(id, request.data.data());
+    if (!catalogue::is_request(request.id)) {
+        log_line("no answer %u %s: not a request the unit answers", id, name);
+    } else {
         if (expected < 0)
-            log_line("bad length %u %s: %lu data bytes, and the entry count does not fit the data area",
-                     as_unsigned(id), name, as_ulong(request.length));
+            log_line("bad length %u %s: %zu data bytes, and the entry count does not fit the data area",
+                     id, name, request.length);
         else if (request.length != static_cast<std::size_t>(expected))
-            log_line("bad length %u %s: %lu data bytes, expected %d", as_unsigned(id), name,
-                     as_ulong(request.length), expected);
-
-        const auto chosen = faults_.results.find(id);
-        const std::uint8_t result = chosen == faults_.results.end() ? 0 : chosen->second;
-        if (result != 0)
-            log_line("%sresult %u for %u %s", sim::LOG_INJECT, static_cast<unsigned>(result),
-                     as_unsigned(id), name);
+            log_line("bad length %u %s: %zu data bytes, expected %d", id, name, request.length,
+                     expected);
+        if (result != 0) log_inject("result %u for %u %s", static_cast<unsigned>(result), id, name);
         // The unit acts on every request it knows; the faults below only
         // change what reaches the client.
-        const std::vector<std::uint8_t> answer =
-            unit_.answer(id, request.data.data(), result, host_utc_ms());
-        deliver(id, answer, tally, sink, &close_reason);
-    } else {
-        log_line("no answer %u %s: not a request the unit answers", as_unsigned(id), name);
+        const std::vector<std::uint8_t> answer = unit_.answer(request.id, request.data.data(), result);
+        if (client->stalled) {
+            log_inject("stall holds back the answer to %u %s", id, name);
+        } else if (faults_.silent.count(request.id) != 0) {
+            log_inject("silent, no answer to %u %s", id, name);
+        } else if (kind) {
+            after = kind->send(Bad_Answer{id, name, frame_of(request.id, answer), client, noise_});
+        } else {
+            send_frame(client, request.id, answer);
+            log_frame(sim::LOG_TX, request.id, answer.data(), answer.size());
+            after = After::in_step;
+        }
     }
-
-    if (faults_.drop_after != 0 && tally->requests == faults_.drop_after) {
-        log_line("%sdrop after %lu requests", sim::LOG_INJECT,
-                 static_cast<unsigned long>(tally->requests));
-        close_reason = "dropped by --drop-after";
+    if (after == After::in_step) send_unsolicited(faults_.unsolicited, client);
+    if (after == After::stall) client->stalled = true;
+    if (faults_.drop_after != 0 && client->requests == faults_.drop_after) {
+        log_inject("drop after %lu requests", static_cast<unsigned long>(client->requests));
+        return "dropped by --drop-after";
     }
-    return close_reason;
-}
-
-void Faulty_Unit::deliver(std::uint16_t id, const std::vector<std::uint8_t>& answer,
-                          Client_Tally* tally, Record_Sink* sink, const char** close_reason) {
-    const char* name = catalogue::name(id);
-    if (tally->stalled) {
-        log_line("%sstall holds back the answer to %u %s", sim::LOG_INJECT, as_unsigned(id), name);
-        return;
-    }
-    if (faults_.silent.count(id) != 0) {
-        log_line("%ssilent, no answer to %u %s", sim::LOG_INJECT, as_unsigned(id), name);
-        return;
-    }
-    const auto chosen = faults_.bad_frames.find(id);
-    const Bad_Frame_Kind* kind =
-        chosen != faults_.bad_frames.end() ? chosen->second : faults_.bad_frame_for_all;
-    if (!kind) {
-        send_frame(sink, id, answer);
-        log_frame(sim::LOG_TX, id, answer.data(), answer.size());
-        send_unsolicited(*tally, sink);
-        return;
-    }
-    switch (kind->send(Bad_Answer{id, name, answer, sink, noise_})) {
-        case After::in_step:
-            send_unsolicited(*tally, sink);
-            break;
-        case After::out_of_step:
-            break;
-        case After::close_client:
-            *close_reason = "closed after a short frame";
-            break;
-        case After::stall:
-            tally->stalled = true;
-            break;
-    }
-}
-
-void Faulty_Unit::send_unsolicited(const Client_Tally& tally, Record_Sink* sink) const {
-    for (const std::uint16_t id : faults_.unsolicited) {
-        const std::vector<std::uint8_t> data = Unit::unsolicited_record(id, tally.requests);
-        send_frame(sink, id, data);
-        log_line("%sunsolicited %u %s", sim::LOG_INJECT, as_unsigned(id), catalogue::name(id));
-        log_frame(sim::LOG_TX, id, data.data(), data.size());
-    }
+    if (after == After::close) return "closed after a short frame";
+    return client->lost ? "the client takes no records in time" : nullptr;
 }

@@ -1,5 +1,3 @@
-#include "log.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -8,26 +6,30 @@
 #include "controller_link.h"
 #include "fields.h"
 #include "hex.h"
-#include "sim_constants.h"
-
-void start_log() { std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ); }
+#include "sim.h"
 
 void flush_log() { std::fflush(stdout); }
 
-void log_ready(const std::uint16_t* bound, std::size_t count) {
-    std::fputs(sim::READY_PREFIX, stdout);
-    for (std::size_t i = 0; i < count; ++i)
-        std::printf("%s%u", i ? " " : "", static_cast<unsigned>(bound[i]));
+namespace {
+void write_line(const char* prefix, const char* format, std::va_list arguments) {
+    std::fputs(prefix, stdout);
+    std::vprintf(format, arguments);
     std::putchar('\n');
-    std::fflush(stdout);
 }
+}  // namespace
 
 void log_line(const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    std::vprintf(format, arguments);
+    write_line("", format, arguments);
     va_end(arguments);
-    std::putchar('\n');
+}
+
+void log_inject(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    write_line(sim::LOG_INJECT, format, arguments);
+    va_end(arguments);
 }
 
 std::string hex_bytes(const std::uint8_t* data, std::size_t size) {

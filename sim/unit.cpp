@@ -1,49 +1,36 @@
-#include "unit.h"
+#include <time.h>
 
 #include <cstring>
-#include <time.h>
 
 #include "catalogue.h"
 #include "messages.h"
+#include "sim.h"
 
 namespace {
 
 constexpr std::int64_t MS_PER_SECOND = 1000;
-constexpr std::int64_t NS_PER_MS = 1000000;
 constexpr std::uint8_t TRX_RESPONSE_SECOND_RESULT = 1;
 
 static_assert(sizeof sim::SERIAL_NUMBER - 1 == version_response::SERIAL_SIZE, "serial number size");
 static_assert(sizeof sim::SOFTWARE_VERSION - 1 == version_response::VERSION_SIZE,
               "software version size");
 
-// Whole seconds and milliseconds 0..999 of a time in milliseconds, rounded
-// towards minus infinity so that a time before 1970 keeps 0..999 ms.
-void split_ms(std::int64_t ms, std::int64_t* seconds, std::uint16_t* milliseconds) {
-    std::int64_t whole = ms / MS_PER_SECOND;
-    std::int64_t rest = ms % MS_PER_SECOND;
-    if (rest < 0) {
-        --whole;
-        rest += MS_PER_SECOND;
-    }
-    *seconds = whole;
-    *milliseconds = static_cast<std::uint16_t>(rest);
+// Milliseconds since 1970-01-01 00:00 UTC by the host.
+std::int64_t host_utc_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * MS_PER_SECOND + now.tv_nsec / 1000000;
 }
 
 }  // namespace
 
-std::int64_t host_utc_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * MS_PER_SECOND + now.tv_nsec / NS_PER_MS;
-}
-
 std::vector<std::uint8_t> Unit::answer(std::uint16_t id, const std::uint8_t* request,
-                                       std::uint8_t result, std::int64_t host_ms) {
-    const catalogue::Message_Info* info = catalogue::find(id);
+                                       std::uint8_t result) {
     if (!catalogue::is_request(id)) return {};
+    const catalogue::Message_Info* info = catalogue::find(id);
     std::vector<std::uint8_t> data(info->response_extent, 0);
     const bool accepted = result == 0;
-
+    const std::int64_t host_ms = host_utc_ms();
     switch (id) {
         case msg::VERSION:
             std::memcpy(&data[version_response::D_SERIAL], sim::SERIAL_NUMBER,
@@ -52,17 +39,19 @@ std::vector<std::uint8_t> Unit::answer(std::uint16_t id, const std::uint8_t* req
                         version_response::VERSION_SIZE);
             break;
         case msg::GET_TIME: {
-            std::int64_t seconds = 0;
-            std::uint16_t milliseconds = 0;
-            split_ms(host_ms + clock_offset_ms_, &seconds, &milliseconds);
-            // The field is 32 bits wide; past 2038 the seconds wrap as on the unit.
-            put_u32(data.data(), time_data::D_SECONDS, static_cast<std::uint32_t>(seconds));
-            put_u16(data.data(), time_data::D_MILLISECONDS, milliseconds);
+            // Whole seconds rounded down, so that a time before 1970 keeps
+            // 0..999 ms; the field is 32 bits wide and wraps past 2038 as
+            // on the unit.
+            const std::int64_t ms = host_ms + clock_offset_ms_;
+            const std::int64_t rest = (ms % MS_PER_SECOND + MS_PER_SECOND) % MS_PER_SECOND;
+            put_u32(data.data(), time_data::D_SECONDS,
+                    static_cast<std::uint32_t>((ms - rest) / MS_PER_SECOND));
+            put_u16(data.data(), time_data::D_MILLISECONDS, static_cast<std::uint16_t>(rest));
             break;
         }
         case msg::SET_TIME:
-            // From now on the clock reads the time set at `host_ms` and runs
-            // on with the host; milliseconds past 999 carry.
+            // From now on the clock reads the time set at receipt and runs on
+            // with the host; milliseconds past 999 carry.
             if (accepted)
                 clock_offset_ms_ =
                     static_cast<std::int64_t>(get_i32(request, time_data::D_SECONDS)) *

@@ -150,4 +150,31 @@ TEST(Log_Paths, NamesOutsideTheCodePageAreTheFilesNamed) {
     EXPECT_EQ(files_in(work), std::set<std::string>{replayed_name});
 }
 
+// A log that another program holds locked all the while (here flock(1)
+// around the run) stalls nothing: the run traces into it all the same.
+TEST(Log_Sharing, ALogLockedByAnotherProgramStallsNothing) {
+    if (under_commands()) GTEST_SKIP() << "flock(1) locks the Linux way only";
+    Temp_Dir dir;
+    std::vector<std::string> command = {"flock", "trace.log"};
+    const std::vector<std::string> driver = tracing_driver({"init", "write:2455"});
+    command.insert(command.end(), driver.begin(), driver.end());
+    const Program_Run run = run_in(dir, dir.path(), command, tracing_environment("trace.log"));
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(lines_of(run.out), (std::vector<std::string>{"etc_Init 0", "etc_Write 200"}));
+    EXPECT_EQ(lines_of(slurp(dir.file("trace.log"))).size(), 3u);
+}
+
+// A device is no log: tracing is off with one line, and the calls go on
+// unchanged (natively /dev/full, on Windows NUL).
+TEST(Log_Devices, ADeviceIsNoLog) {
+    Temp_Dir dir;
+    const std::string device = under_commands() ? "NUL" : "/dev/full";
+    const Program_Run run =
+        run_in(dir, dir.path(), tracing_driver({"init", "write:2455"}), tracing_environment(device));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(lines_of(run.out), (std::vector<std::string>{"etc_Init 0", "etc_Write 200"}));
+    EXPECT_EQ(lines_of(run.err), std::vector<std::string>{"wuketc_gen trace: tracing is off: cannot open log \"" +
+                                                          device + "\": not a regular file"});
+}
+
 }  // namespace

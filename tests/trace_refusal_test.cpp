@@ -171,17 +171,38 @@ TEST(Trace_Log, TheDefaultLogIsAppendedRunByRun) {
 
 
 // A run cut off part-way through a line leaves the next run's header on a
-// line of its own.
+// line of its own; but a line that a live run is still writing is that
+// run's own: while another run holds the log (here flock(1) holding it
+// shared, as every tracing run does), a run starting up ends no line of it.
 TEST(Trace_Log, ARunCutOffMidLineLeavesTheNextHeaderWhole) {
-    Temp_Dir dir;
     const std::string cut = "time=2026-12-22T09:53:23.658189Z t=0.301200 seq=3 fn=etc_Re";
-    spit(dir.file("wuketc_trace.log"), cut);
-    ASSERT_EQ(driven(dir, WUK_TRACE_LIBRARY, {"WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)})
-                  .exit_status,
-              0);
-    const std::vector<std::string> lines = lines_of(slurp(dir.file("wuketc_trace.log")));
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], cut);
-    EXPECT_EQ(lines[1].rfind("# wuketc_trace version=1 ", 0), 0u) << lines[1];
+    const std::string header = "# wuketc_trace version=1 ";
+    struct Row {
+        const char* name;
+        std::vector<std::string> around;  // what the run is started under
+        bool ended;                       // the cut line ended before the header
+    };
+    const Row rows[] = {
+        {"no_other_run", {}, true},
+        {"another_run_writing", {"flock", "--shared", "wuketc_trace.log"}, false},
+    };
+    for (const Row& row : rows) {
+        Temp_Dir dir;
+        spit(dir.file("wuketc_trace.log"), cut);
+        std::vector<std::string> command = row.around;
+        command.insert(command.end(), {WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, "init"});
+        ASSERT_EQ(run_in(dir, dir.path(), command, {"WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)})
+                      .exit_status,
+                  0)
+            << row.name;
+        const std::vector<std::string> lines = lines_of(slurp(dir.file("wuketc_trace.log")));
+        ASSERT_GE(lines.size(), 2u) << row.name;
+        if (row.ended) {
+            EXPECT_EQ(lines[0], cut) << row.name;
+            EXPECT_EQ(lines[1].rfind(header, 0), 0u) << row.name << ": " << lines[1];
+        } else {
+            EXPECT_EQ(lines[0].rfind(cut + header, 0), 0u) << row.name << ": " << lines[0];
+        }
+    }
 }
 }  // namespace

@@ -85,7 +85,7 @@ echo "== trace and replay under Wine: wuk.exe through both DLLs against wuk-sim"
 run_round_trip "$build"
 
 # The tracing DLL's log under Wine: four runs of the test driver at once into
-# one log, and logs named outside the code page, traced and replayed. The
+# one log, logs named outside the code page, traced and replayed, and NUL. The
 # vendor's fake sits beside the tracing DLL as its real library.
 stage=$build/log-stage
 rm -rf "$stage" && mkdir -p "$stage/trace" "$stage/replay"
@@ -95,7 +95,7 @@ cp "$build/tests/link_driver.exe" "$build/replay/wuketc_gen.dll" "$stage/replay/
 echo "== the tracing DLL's log under Wine: shared by runs at once, names outside the code page"
 WUK_TRACE_DRIVER_COMMAND="$wine_run $prefix $stage/trace/link_driver.exe wuketc_gen.dll" \
   WUK_REPLAY_DRIVER_COMMAND="$wine_run $prefix $stage/replay/link_driver.exe wuketc_gen.dll" \
-  "$root/build/tests/trace_replay_tests" --gtest_filter='Log_Sharing.*:Log_Paths.*'
+  "$root/build/tests/trace_replay_tests" --gtest_filter='Log_Sharing.*:Log_Paths.*:Log_Devices.*'
 
 echo "== stdcall build of wuk.exe and the three libraries (build-win-stdcall)"
 cmake -S "$root" -B "$stdcall_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \

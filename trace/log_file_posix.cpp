@@ -9,11 +9,14 @@
 #include <cstring>
 
 #include "log_file.h"
+#include "os_time.h"
 
 namespace log_file {
 namespace {
 
 int descriptor = -1;
+constexpr int SHARED_LOCK_TRIES = 20;
+constexpr std::int64_t SHARED_LOCK_WAIT_US = 5000;
 
 bool fail(char* reason, std::size_t size, const char* text) {
     std::snprintf(reason, size, "%s", text);
@@ -59,7 +62,13 @@ void join() {
             append("\n", 1, ignored, sizeof ignored);
         }
     }
-    flock(descriptor, LOCK_SH);
+    // Another run's check holds the log for a moment; anything else that
+    // holds it longer must not stall the program: tracing goes on without
+    // the lock then.
+    for (int tries = 0; tries < SHARED_LOCK_TRIES; ++tries) {
+        if (flock(descriptor, LOCK_SH | LOCK_NB) == 0) return;
+        os_time::sleep_us(SHARED_LOCK_WAIT_US);
+    }
 }
 
 bool append(const char* bytes, std::size_t length, char* reason, std::size_t reason_size) {
