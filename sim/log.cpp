@@ -36,7 +36,8 @@ std::string hex_bytes(const std::uint8_t* data, std::size_t size) {
     return text;
 }
 
-void log_frame(const char* direction, std::uint16_t id, const std::uint8_t* data, std::size_t size) {
+void log_frame(const char* direction, std::uint16_t id, const std::uint8_t* data,
+               std::size_t size) {
     log_line("%s %u %s: %s", direction, static_cast<unsigned>(id), catalogue::name(id),
              hex_bytes(data, size).c_str());
 }
