@@ -18,6 +18,7 @@
 
 #include "catalogue.h"
 #include "controller_link.h"
+#include "fields.h"
 #include "ignore_list.h"
 #include "os_time.h"
 #include "replay_log.h"
@@ -76,12 +77,34 @@ std::uint8_t next_call(trace_format::Function function, trace_format::Call* call
     return replay_result::OK;
 }
 
-void report_difference(const char* what, unsigned now, unsigned recorded, const char* format) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, what, now, recorded);
+void report_line(const char* text) {
     std::fprintf(stderr, "wuketc_gen replay: %s:%lu: call %llu etc_Write %s\n",
                  replay_log::file_name(), replay_log::line_number(),
                  static_cast<unsigned long long>(replay.calls), text);
+}
+
+void report_difference(const char* what, unsigned now, unsigned recorded, const char* format) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, what, now, recorded);
+    report_line(text);
+}
+
+// A differing data byte, named by the field that holds it: a number's
+// whole value ("BeaconId (D8) is 138, recorded 71"), else the byte.
+void report_data_difference(std::uint16_t id, std::size_t offset, const std::uint8_t* data) {
+    const fields::Field* f = fields::at(id, fields::Direction::request, offset);
+    char text[200];
+    if (f != nullptr && f->kind != fields::Kind::characters && f->kind != fields::Kind::bytes) {
+        std::snprintf(text, sizeof text, "%u %s: %s (D%u) is %lld, recorded %lld",
+                      static_cast<unsigned>(id), catalogue::name(id), f->label,
+                      static_cast<unsigned>(f->offset), static_cast<long long>(fields::value(*f, data)),
+                      static_cast<long long>(fields::value(*f, replay.data)));
+    } else {
+        std::snprintf(text, sizeof text, "%u %s: %s%sD%u is 0x%02x, recorded 0x%02x",
+                      static_cast<unsigned>(id), catalogue::name(id), f ? f->label : "", f ? ", " : "",
+                      static_cast<unsigned>(offset), data[offset], replay.data[offset]);
+    }
+    report_line(text);
 }
 
 // Reports the first difference between this write and the recorded one.
@@ -101,10 +124,7 @@ void compare_write(const trace_format::Call& recorded, const std::uint16_t* mess
     if (data == nullptr) return;
     for (std::size_t offset = 0; offset < MESSAGE_DATA_SIZE; ++offset) {
         if (data[offset] == replay.data[offset] || ignore_list::ignored(*message_id, offset)) continue;
-        char what[80];
-        std::snprintf(what, sizeof what, "%u %s: D%u", static_cast<unsigned>(*message_id),
-                      catalogue::name(*message_id), static_cast<unsigned>(offset));
-        report_difference(what, data[offset], replay.data[offset], "%s is 0x%02x, recorded 0x%02x");
+        report_data_difference(*message_id, offset, data);
         return;
     }
 }

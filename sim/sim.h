@@ -21,8 +21,10 @@
 void flush_log();
 void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void log_inject(const char* format, ...) __attribute__((format(printf, 1, 2)));  // after LOG_INJECT
-std::string hex_bytes(const std::uint8_t* data,
-                      std::size_t size);  // "xx xx", or "(no data)"
+std::string hex_bytes(const std::uint8_t* data, std::size_t size);  // "xx xx", or "(no data)"
+// "<direction> <id> <name> (<brief fields>): <hex bytes>", the name from the
+// catalogue, the fields ("BeaconId 18") from the field table; without the
+// parentheses for a message that has none.
 void log_frame(const char* direction, std::uint16_t id, const std::uint8_t* data, std::size_t size);
 
 // A malformed or badly timed answer (--bad-frame ID:KIND): a row of the

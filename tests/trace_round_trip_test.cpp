@@ -124,18 +124,23 @@ TEST_P(Round_Trip, ReplayShowsWhatTheTraceSaw) {
     EXPECT_EQ(replayed.exit_status, 0);
     EXPECT_EQ(comparable(replayed.out), comparable(traced.out));
 
-    // One line per varying field that differs, naming it, and nothing else.
+    // One line per varying field that differs, naming it by its label and
+    // offset with both values, and nothing else.
     const std::regex difference(
-        "wuketc_gen replay: .*trace\\.log:\\d+: call \\d+ etc_Write (\\d+ [A-Za-z ]+): D(\\d+) is "
-        "0x[0-9a-f]{2}, recorded 0x[0-9a-f]{2}");
+        "wuketc_gen replay: .*trace\\.log:\\d+: call \\d+ etc_Write (\\d+ [A-Za-z ]+): "
+        "([A-Za-z ]+) \\(D(\\d+)\\) is (-?\\d+), recorded (-?\\d+)");
     std::vector<std::string> named;
     for (const std::string& line : after_the_identity(replayed.err)) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(line, m, difference)) << line;
+        if (m[2] == "BeaconId") {
+            EXPECT_EQ(std::stoi(m[4]), beacon_id(replayed.out)) << line;
+            EXPECT_EQ(std::stoi(m[5]), beacon_id(traced.out)) << line;
+        }
         bool varying = false;
         for (const Varying_Field& field : VARYING)
-            varying = varying || (m[1] == field.message && std::stoul(m[2]) >= field.first &&
-                                  std::stoul(m[2]) <= field.last);
+            varying = varying || (m[1] == field.message && std::stoul(m[3]) >= field.first &&
+                                  std::stoul(m[3]) <= field.last);
         EXPECT_TRUE(varying) << line;
         named.push_back(m[1]);
     }

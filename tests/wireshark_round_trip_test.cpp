@@ -170,6 +170,10 @@ TEST(Wireshark_Round_Trip, TsharkReadsWhatTheProjectsReaderReadsAndTheProgramPri
         const Traced& run = runs[r];
         std::map<std::string, std::string>& values = by_run[static_cast<int>(r + 1)];
         EXPECT_EQ(values["beacon_id"], printed_after(run.program.out, BST_PROGRESS));
+        // wuk-sim's log names the same field by the same table.
+        EXPECT_NE(run.sim_log.find("rx 2457 BST configuration (BeaconId " + values["beacon_id"] + "): "),
+                  std::string::npos)
+            << run.sim_log;
         const auto frequency = received(run.sim_log, 1406);
         const auto set_time = received(run.sim_log, 2459);
         ASSERT_EQ(frequency.size(), 1u);

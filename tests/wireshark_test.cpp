@@ -385,6 +385,24 @@ TEST(Wireshark_Reading, LineEndsCompressionAndTwoPassesGiveTheSamePackets) {
     }
 }
 
+// tshark's one-line summary builds no tree, and the plugin then makes the
+// Info column alone: the same as where every field is asked for.
+TEST(Wireshark_Reading, TheSummaryWithoutATreeSaysWhatTheFullDissectionSays) {
+    Temp_Dir dir;
+    spit(dir.file("fixture.log"), fixture_log());
+    const Program_Run summary =
+        run_tshark(dir, {"-r", dir.file("fixture.log"), "-o", "gui.column.format:\"Info\",\"%i\""});
+    ASSERT_EQ(summary.exit_status, 0) << summary.err;
+    for (const std::string& line : lines_of(summary.err))
+        EXPECT_EQ(line.find("Lua"), std::string::npos) << line;
+    const Tshark_Fields full = tshark_fields(dir, dir.file("fixture.log"), {"_ws.col.Info"});
+    expect_clean(full);
+    std::vector<std::string> infos;
+    for (const auto& row : full.rows) infos.push_back(row[0]);
+    ASSERT_EQ(infos.size(), FIELD_CASES.size() + 2);
+    EXPECT_EQ(lines_of(summary.out), infos);
+}
+
 TEST(Wireshark_Reading, APcapngCopyStillNamesItsDissector) {
     Temp_Dir dir;
     spit(dir.file("fixture.log"), fixture_log());
