@@ -18,7 +18,7 @@
 
 #include "controller_link.h"
 #include "link_waits.h"
-#include "process.h"
+#include "child_process.h"
 #include "results.h"
 #include "sim_constants.h"
 

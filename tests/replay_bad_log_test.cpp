@@ -212,7 +212,7 @@ TEST_P(Replay_Log, ResultsRecordsAndTheLine) {
     std::vector<std::string> env = c.environment;
     const std::string log = c.log[0] == '/' || c.log[0] == '\0' ? c.log : dir.file(c.log);
     env.push_back("WUKETC_REPLAY=" + log);
-    const Program_Run run = run_in(dir, dir.path(), driver_command(c), env);
+    const Program_Run run = run_in(dir.path(), driver_command(c), env);
     expect_replayed(c, dir, run);
 }
 
@@ -276,7 +276,7 @@ TEST_P(Replay_Source, ReadInOnePass) {
     if (shell.size() == 3) shell.push_back(dir.file("trace.log"));
     const std::vector<std::string> driver = driver_command(c.replay);
     shell.insert(shell.end(), driver.begin(), driver.end());
-    const Program_Run run = run_in(dir, dir.path(), shell, env);
+    const Program_Run run = run_in(dir.path(), shell, env);
     expect_replayed(c.replay, dir, run);
 }
 
@@ -293,8 +293,8 @@ TEST(Replay_Pace, RecordedDurationsAreTakenOnRequest) {
     const std::vector<std::string> command = {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init", "write:2772",
                                               "read"};
     const std::string log = "WUKETC_REPLAY=" + dir.file("trace.log");
-    const Program_Run paced = run_in(dir, dir.path(), command, {log, "WUKETC_REPLAY_PACE=1"});
-    const Program_Run unpaced = run_in(dir, dir.path(), command, {log});
+    const Program_Run paced = run_in(dir.path(), command, {log, "WUKETC_REPLAY_PACE=1"});
+    const Program_Run unpaced = run_in(dir.path(), command, {log});
     EXPECT_EQ(paced.out, unpaced.out);
     EXPECT_GE(paced.seconds, 0.9);
     EXPECT_LT(unpaced.seconds, paced.seconds);

@@ -1,5 +1,5 @@
-// What a call through the tracing library costs the process: built where
-// valgrind's memcheck runs (not in sanitized builds).
+// What a call through the tracing library costs the process, counted by
+// valgrind's memcheck; skipped, saying why, where memcheck cannot run.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,7 @@ namespace {
 // The tracing library allocates nothing per call: 100 more calls, not one
 // more allocation (memcheck counts them).
 TEST(Trace_Cost, NoAllocationPerCall) {
+    if (*WUK_VALGRIND_MISSING != '\0') GTEST_SKIP() << WUK_VALGRIND_MISSING;
     Temp_Dir dir;
     auto allocations = [&](int pairs) {
         std::vector<std::string> command = {WUK_VALGRIND, "--tool=memcheck",
@@ -21,7 +22,7 @@ TEST(Trace_Cost, NoAllocationPerCall) {
             command.push_back("write:2457:gaps");
             command.push_back("read");
         }
-        const Program_Run run = run_in(dir, dir.path(), command,
+        const Program_Run run = run_in(dir.path(), command,
                                {"WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY),
                                 "WUKETC_TRACE_LOG=" + dir.file("trace.log")});
         EXPECT_EQ(run.exit_status, 0);

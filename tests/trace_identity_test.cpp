@@ -28,7 +28,7 @@ std::string field(const std::string& header, const std::string& key) {
 std::string header_of_a_run(const Temp_Dir& dir, const std::string& real) {
     const std::string log = dir.file("trace.log");
     std::filesystem::remove(log);
-    run_in(dir, dir.path(), {WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, "init"},
+    run_in(dir.path(), {WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, "init"},
            {"WUKETC_TRACE_LOG=" + log, "WUKETC_REAL=" + real});
     const std::vector<std::string> lines = lines_of(slurp(log));
     return lines.empty() ? "" : lines[0];

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "controller_link.h"
-#include "process.h"
+#include "child_process.h"
 #include "trace_format.h"
 #include "trace_run.h"
 #include "vendor_fill.h"
@@ -69,7 +69,7 @@ TEST(Log_Sharing, ConcurrentRunsInterleaveWholeLines) {
                                         "for run in 1 2 3 4; do \"$@\" >/dev/null & done; wait", "sh"};
     const std::vector<std::string> driver = tracing_driver(steps);
     command.insert(command.end(), driver.begin(), driver.end());
-    const Program_Run run = run_in(dir, dir.path(), command, tracing_environment("trace.log"));
+    const Program_Run run = run_in(dir.path(), command, tracing_environment("trace.log"));
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
@@ -104,7 +104,7 @@ TEST(Log_Sharing, ConcurrentRunsInterleaveWholeLines) {
     std::set<std::string> named;
     for (int chosen = 1; chosen <= RUNS; ++chosen) {
         const Program_Run replayed =
-            run_in(dir, dir.path(), replaying_driver(steps),
+            run_in(dir.path(), replaying_driver(steps),
                    {"WUKETC_REPLAY=trace.log", "WUKETC_REPLAY_RUN=" + std::to_string(chosen)});
         EXPECT_EQ(replayed.exit_status, 0) << "run " << chosen;
         // Only the line that names the run, each run its own.
@@ -129,7 +129,7 @@ TEST(Log_Paths, NamesOutsideTheCodePageAreTheFilesNamed) {
     const std::string replayed_name = "\xc5\x91.log";                // ő.log
     const std::vector<std::string> steps = {"init", "write:2772:gaps", "read", "read", "write:2455"};
 
-    const Program_Run traced = run_in(dir, work, tracing_driver(steps), tracing_environment(traced_name));
+    const Program_Run traced = run_in(work, tracing_driver(steps), tracing_environment(traced_name));
     ASSERT_EQ(traced.exit_status, 0) << traced.err;
     EXPECT_EQ(traced.err, "");
     ASSERT_EQ(files_in(work), std::set<std::string>{traced_name});
@@ -138,7 +138,7 @@ TEST(Log_Paths, NamesOutsideTheCodePageAreTheFilesNamed) {
     EXPECT_TRUE(trace_format::is_header(lines[0].c_str())) << lines[0];
 
     std::filesystem::rename(work + "/" + traced_name, work + "/" + replayed_name);
-    const Program_Run replayed = run_in(dir, work, replaying_driver(steps),
+    const Program_Run replayed = run_in(work, replaying_driver(steps),
                                         {"WUKETC_REPLAY=" + replayed_name, "LC_ALL=C.UTF-8"});
     EXPECT_EQ(replayed.exit_status, 0);
     // Only the line that names the run replayed, by the file's own name.
@@ -158,7 +158,7 @@ TEST(Log_Sharing, ALogLockedByAnotherProgramStallsNothing) {
     std::vector<std::string> command = {"flock", "trace.log"};
     const std::vector<std::string> driver = tracing_driver({"init", "write:2455"});
     command.insert(command.end(), driver.begin(), driver.end());
-    const Program_Run run = run_in(dir, dir.path(), command, tracing_environment("trace.log"));
+    const Program_Run run = run_in(dir.path(), command, tracing_environment("trace.log"));
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(lines_of(run.out), (std::vector<std::string>{"etc_Init 0", "etc_Write 200"}));
     EXPECT_EQ(lines_of(slurp(dir.file("trace.log"))).size(), 3u);
@@ -170,7 +170,7 @@ TEST(Log_Devices, ADeviceIsNoLog) {
     Temp_Dir dir;
     const std::string device = under_commands() ? "NUL" : "/dev/full";
     const Program_Run run =
-        run_in(dir, dir.path(), tracing_driver({"init", "write:2455"}), tracing_environment(device));
+        run_in(dir.path(), tracing_driver({"init", "write:2455"}), tracing_environment(device));
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(lines_of(run.out), (std::vector<std::string>{"etc_Init 0", "etc_Write 200"}));
     EXPECT_EQ(lines_of(run.err), std::vector<std::string>{"wuketc_gen trace: tracing is off: cannot open log \"" +

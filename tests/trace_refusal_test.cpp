@@ -29,7 +29,7 @@ std::string untouched_read(unsigned result) {
 Program_Run driven(const Temp_Dir& dir, const std::string& library, const std::vector<std::string>& env) {
     std::vector<std::string> command = {WUK_LINK_DRIVER, library};
     command.insert(command.end(), STEPS.begin(), STEPS.end());
-    return run_in(dir, dir.path(), command, env);
+    return run_in(dir.path(), command, env);
 }
 
 struct Refusal {
@@ -85,7 +85,7 @@ TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
 
 TEST(Trace_Refusal, TheProgramPrintsTheResultAndStops) {
     Temp_Dir dir;
-    const Program_Run run = run_in(dir, dir.path(), {WUK_PATH},
+    const Program_Run run = run_in(dir.path(), {WUK_PATH},
                            {"LD_LIBRARY_PATH=" + folder_of(WUK_TRACE_LIBRARY), "WUKETC_REAL=relative.so",
                             "WUKETC_TRACE_LOG=" + dir.file("trace.log")});
     EXPECT_EQ(run.exit_status, 1);
@@ -100,7 +100,7 @@ TEST(Trace_Refusal, ACopyOfTheTracingLibraryAsTheRealOneIsRefused) {
     const std::string tracer = slurp(WUK_TRACE_LIBRARY);
     spit(dir.file("libwuketc_gen.so"), tracer);
     spit(dir.file("libwuketc_gen_real.so"), tracer);
-    const Program_Run run = run_in(dir, dir.path(), {WUK_PATH},
+    const Program_Run run = run_in(dir.path(), {WUK_PATH},
                                    {"LD_LIBRARY_PATH=" + dir.path(),
                                     "WUKETC_TRACE_LOG=" + dir.file("trace.log")});
     EXPECT_EQ(run.exit_status, 1) << run.err;
@@ -119,7 +119,7 @@ TEST(Trace_Log, ALogThatCannotBeUsedChangesNoCall) {
     const auto run_on = [&](const std::string& library, const std::vector<std::string>& env) {
         std::vector<std::string> command = {WUK_LINK_DRIVER, library};
         command.insert(command.end(), steps.begin(), steps.end());
-        return run_in(dir, dir.path(), command, env);
+        return run_in(dir.path(), command, env);
     };
     const Program_Run direct = run_on(WUK_VENDOR_LIBRARY, {});
     ASSERT_EQ(direct.exit_status, 0);
@@ -191,7 +191,7 @@ TEST(Trace_Log, ARunCutOffMidLineLeavesTheNextHeaderWhole) {
         spit(dir.file("wuketc_trace.log"), cut);
         std::vector<std::string> command = row.around;
         command.insert(command.end(), {WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, "init"});
-        ASSERT_EQ(run_in(dir, dir.path(), command, {"WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)})
+        ASSERT_EQ(run_in(dir.path(), command, {"WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)})
                       .exit_status,
                   0)
             << row.name;

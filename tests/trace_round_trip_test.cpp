@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
+#include "child_process.h"
 #include "trace_format.h"
 #include "trace_run.h"
 
@@ -33,7 +33,7 @@ Program_Run traced_run(const Temp_Dir& dir, const std::string& log, const std::s
         environment.push_back("LD_LIBRARY_PATH=" + folder_of(WUK_TRACE_LIBRARY));
         environment.push_back("WUKETC_REAL=" + real);
     }
-    return run_in(dir, dir.path(), program_command("WUK_TRACE_COMMAND"), environment);
+    return run_in(dir.path(), program_command("WUK_TRACE_COMMAND"), environment);
 }
 
 Program_Run replayed_run(const Temp_Dir& dir, const std::string& log,
@@ -41,7 +41,7 @@ Program_Run replayed_run(const Temp_Dir& dir, const std::string& log,
     environment.push_back("WUKETC_REPLAY=" + log);
     if (!under_commands())
         environment.push_back("LD_LIBRARY_PATH=" + folder_of(WUK_REPLAY_LIBRARY));
-    return run_in(dir, dir.path(), program_command("WUK_REPLAY_COMMAND"), environment);
+    return run_in(dir.path(), program_command("WUK_REPLAY_COMMAND"), environment);
 }
 
 // The BeaconId of the BST progress line, or -1.
@@ -178,7 +178,7 @@ TEST(Vendor_Results, TracedAndReplayedTheProgramPrintsTheSameLines) {
     Temp_Dir dir;
     const std::string log = dir.file("trace.log");
     const Program_Run direct =
-        run_in(dir, dir.path(), {WUK_PATH}, {"LD_LIBRARY_PATH=" + folder_of(WUK_VENDOR_LIBRARY)});
+        run_in(dir.path(), {WUK_PATH}, {"LD_LIBRARY_PATH=" + folder_of(WUK_VENDOR_LIBRARY)});
     const Program_Run traced = traced_run(dir, log, WUK_VENDOR_LIBRARY);
     const Program_Run replayed = replayed_run(dir, log);
 
@@ -205,7 +205,7 @@ TEST(Vendor_Habits, TheLogHoldsTheProgramsCallsAsTheProgramMadeThem) {
     Temp_Dir dir;
     const std::string log = dir.file("trace.log");
     const Program_Run direct =
-        run_in(dir, dir.path(), {WUK_PATH}, {"LD_LIBRARY_PATH=" + folder_of(WUK_MEDDLING_LIBRARY)});
+        run_in(dir.path(), {WUK_PATH}, {"LD_LIBRARY_PATH=" + folder_of(WUK_MEDDLING_LIBRARY)});
     const Program_Run traced = traced_run(dir, log, WUK_MEDDLING_LIBRARY);
     const Program_Run replayed =
         replayed_run(dir, log, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"});
@@ -265,7 +265,7 @@ std::vector<std::uint8_t> bytes_of_hex(const std::string& hex) {
 TEST(Lossless, TheLogHoldsExactlyWhatCrossedTheLibraryBoundary) {
     Temp_Dir dir;
     const std::string log = dir.file("trace.log"), capture = dir.file("vendor.bin");
-    const Program_Run run = run_in(dir, dir.path(),
+    const Program_Run run = run_in(dir.path(),
                            {WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, "init", "write:2457:full", "read",
                             "write:2459:gaps", "read", "write:1405:zero", "read", "read", "read",
                             "write:4242:gaps"},
@@ -319,7 +319,7 @@ TEST(Real_Library, FoundBesideTheTracingLibraryNotInTheWorkingDirectory) {
     fs::copy_file(WUK_VENDOR_LIBRARY, dir.file("lib/libwuketc_gen_real.so"));
     // A planted file in the working directory, which answers 42.
     fs::copy_file(WUK_REFUSING_LIBRARY, dir.file("work/libwuketc_gen_real.so"));
-    const Program_Run run = run_in(dir, dir.file("work"),
+    const Program_Run run = run_in(dir.file("work"),
                            {WUK_LINK_DRIVER, dir.file("lib/libwuketc_gen.so"), "init", "write:2455"},
                            {"WUKETC_TRACE_LOG=" + dir.file("trace.log")});
     EXPECT_EQ(run.out, "etc_Init 0\netc_Write 200\n") << run.err;
@@ -339,7 +339,7 @@ TEST(Real_Library, ASymbolicLinkIsFollowedToItsFolder) {
     fs::create_symlink(dir.file("target/libwuketc_gen.so"), dir.file("lib/libwuketc_gen.so"));
     // Beside the link: a library that answers 42.
     fs::copy_file(WUK_REFUSING_LIBRARY, dir.file("lib/libwuketc_gen_real.so"));
-    const Program_Run run = run_in(dir, dir.path(),
+    const Program_Run run = run_in(dir.path(),
                                    {WUK_LINK_DRIVER, dir.file("lib/libwuketc_gen.so"), "init", "write:2455"},
                                    {"WUKETC_TRACE_LOG=" + dir.file("trace.log")});
     EXPECT_EQ(run.out, "etc_Init 0\netc_Write 200\n") << run.err;

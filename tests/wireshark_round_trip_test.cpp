@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "catalogue.h"
-#include "process.h"
+#include "child_process.h"
 #include "trace_format.h"
 #include "trace_run.h"
 #include "tshark.h"
@@ -32,7 +32,7 @@ namespace {
 constexpr char BST_PROGRESS[] = "SET BST Configuration - 2457 with BeaconId ";
 
 Program_Run traced_run(const Temp_Dir& dir, const std::string& log) {
-    return run_in(dir, dir.path(), {WUK_PATH},
+    return run_in(dir.path(), {WUK_PATH},
                   {"WUKETC_TRACE_LOG=" + log, "LD_LIBRARY_PATH=" + folder_of(WUK_TRACE_LIBRARY),
                    "WUKETC_REAL=" + std::string(WUK_STAND_IN_LIBRARY)});
 }

@@ -411,7 +411,7 @@ TEST(Wireshark_Reading, APcapngCopyStillNamesItsDissector) {
     // Read back without the plugin: the exported-PDU tag names the dissector.
     const std::string home = dir.file("bare-home");
     const Program_Run bare =
-        run_in(dir, dir.path(),
+        run_in(dir.path(),
                {WUK_TSHARK, "-r", dir.file("copy.pcapng"), "-T", "fields", "-e", "exported_pdu.prot_name"},
                {"HOME=" + home});
     EXPECT_EQ(bare.exit_status, 0) << bare.err;

@@ -7,16 +7,17 @@ jobs=$(nproc)
 
 tools/install-deps.sh windows
 
+# Each phase picks its tests by label (ctest --print-labels lists them).
 native() {
   echo "== native build and tests"
   cmake -S . -B build -DWUK_WERROR=ON >/dev/null
   cmake --build build -j"$jobs"
-  ctest --test-dir build --output-on-failure -j"$jobs"
+  ctest --test-dir build --output-on-failure -j"$jobs" -LE memcheck
 }
 
 memcheck() {
   echo "== memcheck: one start-up run under valgrind"
-  tools/memcheck.sh
+  ctest --test-dir build --output-on-failure -L memcheck
 }
 
 sanitized() {
@@ -24,8 +25,9 @@ sanitized() {
   # clang: GCC reports false maybe-uninitialized warnings in sanitized builds.
   CC=clang CXX=clang++ cmake -S . -B build-asan -DWUK_WERROR=ON -DWUK_SANITIZE=ON >/dev/null
   cmake --build build-asan -j"$jobs"
+  # Valgrind cannot run sanitized programs: no memcheck here.
   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$jobs"
+    ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE memcheck
 }
 
 fuzzing() {

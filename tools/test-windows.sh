@@ -52,7 +52,7 @@ echo "== unit tests under Wine"
 # and stop however the phase ends.
 trap '"$wine_run" "$prefix" --stop' EXIT
 "$wine_run" "$prefix" --start
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" -L 'wine|binaries|package'
 
 echo "== native simulator and end-to-end suite (build/)"
 cmake -S "$root" -B "$root/build" >/dev/null
@@ -102,7 +102,7 @@ cmake -S "$root" -B "$stdcall_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i
   -DWUK_WERROR=ON -DWUKETC_CALLING_CONVENTION=stdcall >/dev/null
 cmake --build "$stdcall_build" -j"$jobs" --target wuk wuketc_gen_trace wuketc_gen_replay \
   package_texts wuketc_lua
-ctest --test-dir "$stdcall_build" --output-on-failure -R '^(Binaries|Package)\.'
+ctest --test-dir "$stdcall_build" --output-on-failure -L 'binaries|package'
 
 echo "== end-to-end under Wine: wuk.exe (stdcall) against wuk-sim"
 run_e2e "$stdcall_build/src/wuk.exe"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "process.h"
+#include "child_process.h"
 
 namespace {
 constexpr int RUN_TIMEOUT_MS = 20000;  // a hang, not a slow run
@@ -29,16 +29,10 @@ Temp_Dir::~Temp_Dir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-Program_Run run_in(const Temp_Dir& dir, const std::string& cwd, const std::vector<std::string>& command,
-           const std::vector<std::string>& environment) {
-    static int runs = 0;
-    const std::string err = dir.file("stderr-" + std::to_string(++runs));
-    std::vector<std::string> argv = {"/bin/sh", "-c",
-                                     "cd \"$0\" || exit 97; e=$1; shift; exec \"$@\" 2>\"$e\"", cwd,
-                                     err};
-    argv.insert(argv.end(), command.begin(), command.end());
-    const Finished finished = run_program(argv, RUN_TIMEOUT_MS, environment);
-    return {finished.exit_status, finished.output, slurp(err), finished.seconds};
+Program_Run run_in(const std::string& cwd, const std::vector<std::string>& command,
+                   const std::vector<std::string>& environment) {
+    const Finished finished = run_program_in(cwd, command, RUN_TIMEOUT_MS, environment);
+    return {finished.exit_status, finished.output, finished.errors, finished.seconds};
 }
 
 Replay_Err split_replay_err(const std::string& err) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
+#include "child_process.h"
 
 // A folder of its own for one test's logs and outputs, removed with all in
 // it when the test ends.
@@ -31,9 +31,9 @@ struct Program_Run {
 };
 
 // Runs `command` in the folder `cwd` with this process's environment plus
-// `environment`, standard error into a file of `dir`.
-Program_Run run_in(const Temp_Dir& dir, const std::string& cwd, const std::vector<std::string>& command,
-           const std::vector<std::string>& environment);
+// `environment`, standard output and error each through a pipe of its own.
+Program_Run run_in(const std::string& cwd, const std::vector<std::string>& command,
+                   const std::vector<std::string>& environment);
 
 // A replay's standard error: the one line with which it starts, naming the
 // run it replays by that run's header ("" when the first line is not one),

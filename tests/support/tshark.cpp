@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "process.h"
+#include "child_process.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ Program_Run run_tshark(const Temp_Dir& dir, const std::vector<std::string>& argu
     std::filesystem::create_directories(home);
     std::vector<std::string> command = {WUK_TSHARK, "-X", std::string("lua_script:") + WUKETC_LUA};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return run_in(dir, dir.path(), command, {"HOME=" + home, "XDG_CONFIG_HOME=" + home});
+    return run_in(dir.path(), command, {"HOME=" + home, "XDG_CONFIG_HOME=" + home});
 }
 
 namespace {

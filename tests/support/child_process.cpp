@@ -1,4 +1,4 @@
-#include "process.h"
+#include "child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -44,15 +44,19 @@ struct Pipe {
 };
 
 // Where a child's standard descriptors go: standard output to `out`, and
-// standard error too when `with_stderr`, else left as they are; standard
-// input reads nothing. Those in `closed` the child starts without.
+// standard error too when `with_stderr`, or to `err` when that is given,
+// else left as it is; standard input reads nothing. Those in `closed` the
+// child starts without. It starts in the folder `cwd`, when given.
 struct Child_Stdio {
     int out;
     bool with_stderr = false;
     std::vector<int> closed = {};
+    int err = -1;
+    const char* cwd = nullptr;
 };
 
-// Starts the child; closes `stdio.out`, this process's copy.
+// Starts the child; closes `stdio.out` and `stdio.err`, this process's
+// copies.
 pid_t spawn(const std::vector<std::string>& argv, const Child_Stdio& stdio,
             const std::vector<std::string>& extra_environment = {}) {
     std::vector<char*> args;
@@ -66,12 +70,16 @@ pid_t spawn(const std::vector<std::string>& argv, const Child_Stdio& stdio,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, stdio.out, 1);
     if (stdio.with_stderr) posix_spawn_file_actions_adddup2(&actions, stdio.out, 2);
+    if (stdio.err >= 0) posix_spawn_file_actions_adddup2(&actions, stdio.err, 2);
+    if (stdio.cwd != nullptr) posix_spawn_file_actions_addchdir_np(&actions, stdio.cwd);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     for (const int fd : stdio.closed) posix_spawn_file_actions_addclose(&actions, fd);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    // A bare name is looked up along PATH, as a shell would.
+    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(stdio.out);
+    if (stdio.err >= 0) close(stdio.err);
     if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
     return pid;
 }
@@ -121,6 +129,29 @@ std::string read_all(int fd, Clock::time_point deadline, On_Read on_read) {
 
 bool keep_reading(const std::string&) { return true; }
 
+// Reads two pipes to their ends or the deadline in one loop, each into its
+// own text. Closes both.
+void read_both(int out_fd, int err_fd, Clock::time_point deadline, std::string* out, std::string* err) {
+    pollfd ends[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* texts[2] = {out, err};
+    char buffer[4096];
+    while (ends[0].fd >= 0 || ends[1].fd >= 0) {
+        if (poll(ends, 2, ms_until(deadline)) <= 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (ends[i].fd < 0 || ends[i].revents == 0) continue;
+            const ssize_t n = read(ends[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                texts[i]->append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            close(ends[i].fd);
+            ends[i].fd = -1;  // poll skips it from now on
+        }
+    }
+    for (const pollfd& end : ends)
+        if (end.fd >= 0) close(end.fd);
+}
+
 }  // namespace
 
 Finished run_program(const std::vector<std::string>& argv, int timeout_ms,
@@ -133,6 +164,22 @@ Finished run_program(const std::vector<std::string>& argv, int timeout_ms,
     const int status = wait_until(pid, deadline);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return Finished{status, std::move(output), seconds};
+}
+
+Finished run_program_in(const std::string& cwd, const std::vector<std::string>& argv, int timeout_ms,
+                        const std::vector<std::string>& extra_environment) {
+    const Pipe out, err;
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::milliseconds(timeout_ms);
+    Child_Stdio stdio{out.write_end};
+    stdio.err = err.write_end;
+    stdio.cwd = cwd.c_str();
+    const pid_t pid = spawn(argv, stdio, extra_environment);
+    Finished finished{};
+    read_both(out.read_end, err.read_end, deadline, &finished.output, &finished.errors);
+    finished.exit_status = wait_until(pid, deadline);
+    finished.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return finished;
 }
 
 int run_without(const std::vector<std::string>& argv, const std::vector<int>& closed, int timeout_ms) {

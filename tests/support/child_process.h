@@ -1,10 +1,9 @@
 // Child processes for the tests that run the simulator and the program.
 // Their output comes through pipes: nothing is left behind in the file
-// system, however a test ends. On Windows this header's name is also a
-// system header's, which GoogleTest takes in: it includes nothing of the
-// thread library.
-#ifndef WUK_TESTS_PROCESS_H
-#define WUK_TESTS_PROCESS_H
+// system, however a test ends. (Not process.h: a Windows system header has
+// that name, and GoogleTest takes it in.)
+#ifndef WUK_TESTS_CHILD_PROCESS_H
+#define WUK_TESTS_CHILD_PROCESS_H
 
 #include <sys/types.h>
 
@@ -17,6 +16,7 @@ struct Finished {
     int exit_status;  // -1 when killed for running past its time
     std::string output;  // standard output
     double seconds;
+    std::string errors = {};  // standard error, where it is read apart
 };
 
 // Runs argv[0] with its arguments and this process's environment plus
@@ -24,6 +24,11 @@ struct Finished {
 // standard error left as it is; kills it after `timeout_ms`.
 Finished run_program(const std::vector<std::string>& argv, int timeout_ms,
                      const std::vector<std::string>& extra_environment = {});
+
+// Runs argv[0] in the folder `cwd`, as run_program does, with its standard
+// error through a pipe of its own into `errors`.
+Finished run_program_in(const std::string& cwd, const std::vector<std::string>& argv, int timeout_ms,
+                        const std::vector<std::string>& extra_environment = {});
 
 // Runs argv[0] without the descriptors `closed` (any of 0, 1, 2), its
 // standard output otherwise to a pipe that is read to its end; its exit
