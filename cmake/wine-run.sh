@@ -17,7 +17,7 @@ set -u
 
 if [ $# -lt 2 ]; then
     echo "usage: $0 PREFIX PROGRAM [ARGUMENT...] | PREFIX --start | PREFIX --stop" >&2
-    exit 2
+    exit 1
 fi
 prefix=$1
 shift

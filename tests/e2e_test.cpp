@@ -136,12 +136,6 @@ TEST(End_To_End, LogReachesAPipeAsItHappens) {
     EXPECT_GT(seconds_after_first_line(program_command("WUK_COMMAND"), "Initate the WuK", RUN_TIMEOUT_MS), 2.0);
 }
 
-TEST(End_To_End, NoSimulatorListening) {
-    const Finished run = run_wuk();
-    EXPECT_EQ(run.exit_status, 1);
-    expect_lines(run.output, {"Initate the WuK", " Error!! 8 in etc_Init()"});
-}
-
 // A unit that misbehaves: the run still completes with the right lines and
 // exit status, in bounded time.
 struct Fault_Scenario {
@@ -149,14 +143,16 @@ struct Fault_Scenario {
     bool simulator;                    // false: nothing listens at all
     std::vector<std::string> options;  // wuk-sim's, on the unit's ports unless --ports is given
     int exit_status;
-    std::vector<std::string> in_order;  // texts that appear in this order in the log
+    // Texts that appear in this order in the log; for a run that ends at
+    // connecting (exit status 1), all of the log.
+    std::vector<std::string> in_order;
     int failed_steps;                   // steps whose read result is 1
 };
 
 const Fault_Scenario FAULTS[] = {
     {"no_simulator", false, {}, 1, {"Initate the WuK\n Error!! 8 in etc_Init()\n"}, 0},
     {"fourth_port_missing", true, {"--ports", "4993,4994,4997,0"}, 1,
-     {" Error!! 8 in etc_Init()\n"}, 0},
+     {"Initate the WuK\n Error!! 8 in etc_Init()\n"}, 0},
     {"dropped_after_three_requests", true, {"--drop-after", "3"}, 0,
      {"Read command ID: 24550\n",
       "SET BST Configuration - 2457 with BeaconId", "Error in SET BST Configuration 4\n"
@@ -235,6 +231,11 @@ TEST_P(Faulty_Unit, RunCompletesWithItsLines) {
         const std::size_t found = out.find(text, at);
         ASSERT_NE(found, std::string::npos) << "missing, in order: " << text << "\nin:\n" << out;
         at = found + text.size();
+    }
+    if (s.exit_status == 1) {
+        std::string whole;
+        for (const std::string& text : s.in_order) whole += text;
+        EXPECT_EQ(out, whole);
     }
     if (s.exit_status == 0) {
         // Each step ends in its read result, alone on its line or straight

@@ -63,11 +63,6 @@ TEST(Platform, TimerPeriodRequests) {
 }
 
 #if !defined(_WIN32)
-// The offset is the one the entry states, at every date; the C library's own
-// `timezone` moves to 300 for "EST1GDT" from 2037-11 on, where its borrowed
-// rules end. Whether daylight-saving time is in force is the C library's
-// answer. The rows run late dates first, so that no conversion of an earlier
-// row hides a wrong offset.
 // What a child started with `closed` descriptors finds after
 // prepare_console, one bit per fault: 1 << fd for a closed descriptor not
 // now on /dev/null (or an open one changed), 8 when the next file opened
@@ -117,6 +112,11 @@ TEST(Platform, ClosedStandardDescriptorsAreTakenByDevNull) {
     for (const auto& c : cases) EXPECT_EQ(console_faults_after_prepare(c.closed), 0) << c.name;
 }
 
+// The offset is the one the entry states, at every date; the C library's own
+// `timezone` moves to 300 for "EST1GDT" from 2037-11 on, where its borrowed
+// rules end. Whether daylight-saving time is in force is the C library's
+// answer. The rows run late dates first, so that no conversion of an earlier
+// row hides a wrong offset.
 TEST(Platform, ZoneFieldsAtChosenDates) {
     constexpr std::time_t JAN_2040 = 2210241600;  // 2040-01-15 12:00 UTC
     constexpr std::time_t JUL_2040 = 2224756800;  // 2040-07-01 12:00 UTC

@@ -14,7 +14,7 @@ set -u
 
 if [ $# -lt 1 ]; then
     echo "usage: $0 COMMAND [ARGUMENT...] | --check" >&2
-    exit 2
+    exit 1
 fi
 
 namespace_flags=

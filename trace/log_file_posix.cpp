@@ -36,7 +36,11 @@ bool open(const char* entry, const char* default_name, char* name, std::size_t n
     std::strcpy(name, named);
     // Read too, for the last byte; O_APPEND puts every write at the end.
     // O_NONBLOCK: a FIFO or a device must not hold the open up.
-    descriptor = ::open(name, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    constexpr int FLAGS = O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    descriptor = ::open(name, O_RDWR | FLAGS, 0666);
+    // A log its user may append to but not read is still a log; only the
+    // check of its last byte is lost.
+    if (descriptor < 0 && errno == EACCES) descriptor = ::open(name, O_WRONLY | FLAGS, 0666);
     if (descriptor < 0) return fail(reason, reason_size, std::strerror(errno));
     struct stat status {};
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
