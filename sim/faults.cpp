@@ -11,7 +11,8 @@ namespace {
 // READ_MS, yet delivers it. A trickled answer keeps each byte in time and
 // takes the whole frame too long, even the shortest answer the tests
 // trickle, the version's.
-static_assert(sim::LATE_HEADER_MS < link_wait::READ_MS, "a late header comes within the read's wait");
+static_assert(sim::LATE_HEADER_MS < link_wait::READ_MS,
+              "a late header comes within the read's wait");
 static_assert(sim::LATE_DATA_MS < link_wait::BYTE_MS, "a late answer's data come in time");
 static_assert(sim::LATE_HEADER_MS + sim::LATE_DATA_MS > link_wait::READ_MS,
               "a late answer ends past the read's wait for a frame");
@@ -168,26 +169,21 @@ const char* Faulty_Unit::respond(const Request& request, Client* client) {
     const char* name = catalogue::name(request.id);
     ++client->requests;
     log_frame(sim::LOG_RX, request.id, request.data.data(), request.length);
-    const int expected = catalogue::request_extent(request.id, request.data.data());
     const auto chosen = faults_.results.find(request.id);
     const std::uint8_t result = chosen == faults_.results.end() ? 0 : chosen->second;
     const auto bad = faults_.bad_frames.find(request.id);
-    const Bad_Frame_Kind* kind = bad != faults_.bad_frames.end() ? bad->second : faults_.bad_frame_for_all;
+    const Bad_Frame_Kind* kind =
+        bad != faults_.bad_frames.end() ? bad->second : faults_.bad_frame_for_all;
     After after = After::out_of_step;
 
     if (!catalogue::is_request(request.id)) {
         log_line("no answer %u %s: not a request the unit answers", id, name);
     } else {
-        if (expected < 0)
-            log_line("bad length %u %s: %zu data bytes, and the entry count does not fit the data area",
-                     id, name, request.length);
-        else if (request.length != static_cast<std::size_t>(expected))
-            log_line("bad length %u %s: %zu data bytes, expected %d", id, name, request.length,
-                     expected);
         if (result != 0) log_inject("result %u for %u %s", static_cast<unsigned>(result), id, name);
         // The unit acts on every request it knows; the faults below only
         // change what reaches the client.
-        const std::vector<std::uint8_t> answer = unit_.answer(request.id, request.data.data(), result);
+        const std::vector<std::uint8_t> answer =
+            unit_.answer(request.id, request.data.data(), result);
         if (client->stalled) {
             log_inject("stall holds back the answer to %u %s", id, name);
         } else if (faults_.silent.count(request.id) != 0) {

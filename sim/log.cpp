@@ -39,20 +39,17 @@ std::string hex_bytes(const std::uint8_t* data, std::size_t size) {
     return text;
 }
 
-void log_frame(const char* direction, std::uint16_t id, const std::uint8_t* data,
-               std::size_t size) {
+void log_frame(const char* direction, std::uint16_t id, const std::uint8_t* data, std::size_t size) {
     // The message's brief fields, from the field table, as far as the frame
     // carried them: what the unit took in is a request, what it sent a record.
-    const fields::Direction as =
-        std::strcmp(direction, sim::LOG_RX) == 0 ? fields::Direction::request : fields::Direction::response;
+    const fields::Direction as = std::strcmp(direction, sim::LOG_RX) == 0
+                                     ? fields::Direction::request
+                                     : fields::Direction::response;
     std::uint8_t area[MESSAGE_DATA_SIZE] = {};
     const std::size_t carried = size < sizeof area ? size : sizeof area;
     if (carried > 0) std::memcpy(area, data, carried);
     char brief[128];
-    if (fields::summary(id, as, area, carried, brief, sizeof brief) > 0)
-        log_line("%s %u %s (%s): %s", direction, static_cast<unsigned>(id), catalogue::name(id), brief,
-                 hex_bytes(data, size).c_str());
-    else
-        log_line("%s %u %s: %s", direction, static_cast<unsigned>(id), catalogue::name(id),
-                 hex_bytes(data, size).c_str());
+    const bool named = fields::summary(id, as, area, carried, brief, sizeof brief) > 0;
+    log_line("%s %u %s%s%s%s: %s", direction, static_cast<unsigned>(id), catalogue::name(id),
+             named ? " (" : "", named ? brief : "", named ? ")" : "", hex_bytes(data, size).c_str());
 }

@@ -36,9 +36,6 @@ bool fail(const std::string& what) {
 
 // Listens on 127.0.0.1:port (port 0: the kernel picks one); the port bound.
 bool listen_on_loopback(std::uint16_t port, int* listener, std::uint16_t* bound) {
-    const std::string failed = "cannot listen on 127.0.0.1 port " + std::to_string(port) + ": ";
-    *listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (*listener < 0) return fail(failed + "socket");
     const int one = 1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -46,11 +43,16 @@ bool listen_on_loopback(std::uint16_t port, int* listener, std::uint16_t* bound)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
     auto* any = reinterpret_cast<sockaddr*>(&address);
+    const auto cannot = [port](const char* step) {
+        return fail("cannot listen on 127.0.0.1 port " + std::to_string(port) + ": " + step);
+    };
+    *listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (*listener < 0) return cannot("socket");
     if (setsockopt(*listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
-        return fail(failed + "SO_REUSEADDR");
-    if (bind(*listener, any, sizeof address) != 0) return fail(failed + "bind");
-    if (listen(*listener, SOMAXCONN) != 0) return fail(failed + "listen");
-    if (getsockname(*listener, any, &size) != 0) return fail(failed + "getsockname");
+        return cannot("SO_REUSEADDR");
+    if (bind(*listener, any, sizeof address) != 0) return cannot("bind");
+    if (listen(*listener, SOMAXCONN) != 0) return cannot("listen");
+    if (getsockname(*listener, any, &size) != 0) return cannot("getsockname");
     *bound = ntohs(address.sin_port);
     return true;
 }
@@ -58,7 +60,9 @@ bool listen_on_loopback(std::uint16_t port, int* listener, std::uint16_t* bound)
 class Server {
 public:
     Server(const Serve_Options& options, const int* listeners, const sigset_t& waiting_mask)
-        : options_(options), listeners_(listeners), waiting_mask_(waiting_mask),
+        : options_(options),
+          listeners_(listeners),
+          waiting_mask_(waiting_mask),
           unit_(options.faults) {}
 
     // Clients one after the other until a stop; the exit status.
@@ -99,15 +103,24 @@ private:
     // Takes the four connections in the order the library makes them; null
     // once they are all there, else why the client goes.
     const char* accept_client() {
+        int watched = -1;  // the request connection, for its end before the client is whole
         for (int role = ports::REQUEST; role < ports::COUNT;) {
             // While the rest is awaited, a new request connection is a new
             // client in place of the unfinished one.
-            pollfd fds[] = {{listeners_[role], POLLIN, 0}, {listeners_[ports::REQUEST], POLLIN, 0}};
-            if (!wait(fds, role == ports::REQUEST ? 1 : 2)) return STOPPED;
+            pollfd fds[] = {{listeners_[role], POLLIN, 0},
+                            {listeners_[ports::REQUEST], POLLIN, 0},
+                            {watched, POLLIN, 0}};
+            if (!wait(fds, role == ports::REQUEST ? 1 : 3)) return STOPPED;
             if (role != ports::REQUEST && fds[1].revents != 0) {
                 close_all();
                 log_line("close client: a new client arrived");
                 role = ports::REQUEST;
+                continue;
+            }
+            if (fds[2].revents != 0) {
+                // Requests wait until the client is whole; only its end counts now.
+                if (io::peer_has_closed(watched)) return "request connection ended";
+                watched = -1;
                 continue;
             }
             const int connection = accept4(listeners_[role], nullptr, nullptr, SOCK_CLOEXEC);
@@ -118,15 +131,18 @@ private:
             if (io::peer_has_closed(connection)) {
                 io::close_socket(connection);
                 if (role == ports::REQUEST) return "request connection ended";
-                log_line("drop %s connection: its client had already closed it", ports::ROLE_NAMES[role]);
+                log_line("drop %s connection: its client had already closed it",
+                         ports::ROLE_NAMES[role]);
                 continue;
             }
-            // Answers and the records after them are small; none should wait for an ACK.
+            // Answers and the records after them are small; none should wait for an
+            // ACK.
             const int one = 1;
             const timeval send_wait{sim::RECORD_SEND_MS / 1000, sim::RECORD_SEND_MS % 1000 * 1000};
             setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &send_wait, sizeof send_wait);
             connections_[role] = connection;
+            if (role == ports::REQUEST) watched = connection;
             log_line("accept %s connection", ports::ROLE_NAMES[role++]);
         }
         client_ = Client();
@@ -142,12 +158,9 @@ private:
             const std::uint8_t status = read_frame(Byte_Source{receive, this}, &request.id,
                                                    request.data.data(), &request.length, header);
             if (stop_signal != 0) return STOPPED;
-            if (status == result::FRAME_TOO_LONG) {
-                const std::uint16_t id = get_u16(header, frame::ID_OFFSET);
-                log_line("oversized %u %s: length %u exceeds the %zu-byte data area, skipped",
-                         static_cast<unsigned>(id), catalogue::name(id),
-                         static_cast<unsigned>(get_u16(header, frame::LENGTH_OFFSET)),
-                         static_cast<std::size_t>(frame::MAX_DATA));
+            if (status == result::FRAME_TOO_LONG) {  // skipped whole: the stream stays in step
+                log_line("oversized %u: its data exceed the data area, skipped",
+                         static_cast<unsigned>(get_u16(header, frame::ID_OFFSET)));
                 continue;
             }
             if (status == result::BAD_FRAME) {
@@ -187,7 +200,8 @@ int serve(const Serve_Options& options) {
     sigset_t stops, waiting_mask;
     sigemptyset(&stops);
     for (const int signal : STOP_SIGNALS) sigaddset(&stops, signal);
-    if (sigprocmask(SIG_BLOCK, &stops, &waiting_mask) != 0) return fail("sigprocmask failed"), sim::EXIT_ERROR;
+    if (sigprocmask(SIG_BLOCK, &stops, &waiting_mask) != 0)
+        return fail("sigprocmask failed"), sim::EXIT_ERROR;
     struct sigaction stop {};
     stop.sa_handler = note_stop;
     for (const int signal : STOP_SIGNALS) {

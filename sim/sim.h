@@ -1,11 +1,9 @@
-// What the parts of wuk-sim share: the faults its options ask for, the unit
-// behind them, the serving loop and the log.
+// What the parts of wuk-sim share: the log, the faults its options ask
+// for, the unit behind them and the serving loop.
 #ifndef WUK_SIM_H
 #define WUK_SIM_H
 
 #include <array>
-#include <cstddef>
-#include <cstdint>
 #include <map>
 #include <random>
 #include <set>
@@ -17,36 +15,31 @@
 #include "sim_constants.h"
 #include "socket_io.h"
 
-// The log: one line per event on stdout, buffered and flushed before every
-// wait (for a connection, a request, a fault's pause), so that an answer
-// goes out before the lines about it and a log file or pipe holds every
-// line before the simulator waits again. Failures that end the simulator
-// go to stderr instead.
+// One line per event on stdout, buffered and flushed before every wait (for
+// a connection, a request, a fault's pause): an answer goes out before the
+// lines about it, and the log holds every line before the simulator waits.
 void flush_log();
 void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// The same, after sim::LOG_INJECT: what a fault injected.
-void log_inject(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// "xx xx xx" in lowercase, or "(no data)" for no bytes.
-std::string hex_bytes(const std::uint8_t* data, std::size_t size);
+void log_inject(const char* format, ...) __attribute__((format(printf, 1, 2)));  // after LOG_INJECT
+std::string hex_bytes(const std::uint8_t* data, std::size_t size);  // "xx xx", or "(no data)"
 // "<direction> <id> <name> (<brief fields>): <hex bytes>", the name from the
 // catalogue, the fields ("BeaconId 18") from the field table; without the
 // parentheses for a message that has none.
 void log_frame(const char* direction, std::uint16_t id, const std::uint8_t* data, std::size_t size);
 
-// One kind of malformed or badly timed answer (--bad-frame ID:KIND): a row
-// of the table in faults.cpp. Null for a name that is no kind.
+// A malformed or badly timed answer (--bad-frame ID:KIND): a row of the
+// table in faults.cpp; null for a name that is no kind.
 struct Bad_Frame_Kind;
 const Bad_Frame_Kind* find_bad_frame_kind(const std::string& name);
-std::string bad_frame_kind_names();  // in the table's order, separated by ", "
+std::string bad_frame_kind_names();  // "long, short, ..."
 
 struct Faults {
     std::map<std::uint16_t, std::uint8_t> results;  // --result: ID to nonzero result
-    std::set<std::uint16_t> silent;                 // --silent
-    std::vector<std::uint16_t> unsolicited;         // --unsolicited, in the order given
-    std::uint32_t drop_after = 0;                   // --drop-after; 0: never
-    std::map<std::uint16_t, const Bad_Frame_Kind*> bad_frames;  // --bad-frame ID:KIND
-    const Bad_Frame_Kind* bad_frame_for_all = nullptr;          // --bad-frame *:KIND
-    std::uint32_t seed = sim::DEFAULT_SEED;                     // of the noise bytes
+    std::set<std::uint16_t> silent;
+    std::vector<std::uint16_t> unsolicited;  // in the order given
+    std::uint32_t drop_after = 0;            // 0: never
+    std::map<std::uint16_t, const Bad_Frame_Kind*> bad_frames;
+    const Bad_Frame_Kind* bad_frame_for_all = nullptr;  // --bad-frame *:KIND
 };
 
 struct Serve_Options {
@@ -56,29 +49,26 @@ struct Serve_Options {
     Faults faults;
 };
 
-// Serves until SIGINT or SIGTERM, or until the client has gone under
-// exit_on_disconnect; prints the ready line once all four ports listen.
-// The exit status: sim::EXIT_ERROR when a port cannot be bound or a wait
-// fails (said on stderr).
+// Prints the ready line once all four ports listen, then serves until a
+// stop signal, or until the client has gone under exit_on_disconnect. The
+// exit status; sim::EXIT_ERROR when a port cannot be bound or a wait fails
+// (said on stderr).
 int serve(const Serve_Options& options);
 
-// The simulated unit: the state that requests change and the data of every
-// record it sends. Which IDs it answers, each record's length and where
-// its result byte sits come from the catalogue.
+// The simulated unit. The answer's data, the response extent long, to a
+// request of the catalogue (`request`: a whole data area, zero past what
+// arrived); a nonzero `result` is reported in place of success and the
+// request then changes nothing. Empty for an ID that is no request.
 class Unit {
 public:
-    // The answer's data (the response extent long) to a request of the
-    // catalogue; `request` is a whole data area, zero past what arrived. A
-    // nonzero `result` is reported in place of success and the request then
-    // changes nothing. Empty for an ID that is no request.
     std::vector<std::uint8_t> answer(std::uint16_t id, const std::uint8_t* request,
                                      std::uint8_t result);
-    // An unasked record's data; its transaction status reports `requests`
-    // (the client's so far) truncated to a byte. Empty for any other ID.
+    // An unasked record; its transaction status is `requests` truncated to a
+    // byte.
     static std::vector<std::uint8_t> unsolicited_record(std::uint16_t id, std::uint32_t requests);
 
 private:
-    std::int64_t clock_offset_ms_ = 0;  // the unit's clock less the host's UTC, since SET time
+    std::int64_t clock_offset_ms_ = 0;  // the unit's clock less the host's UTC
     std::uint8_t power_mode_ = sim::INITIAL_POWER_MODE;
     std::uint8_t link_mode_ = sim::INITIAL_LINK_MODE;
 };
@@ -90,24 +80,22 @@ struct Request {
 };
 
 namespace sim {
-// A client that takes no record for this long takes none at all.
-constexpr int RECORD_SEND_MS = 1000;
-}  // namespace sim
+constexpr int RECORD_SEND_MS = 1000;  // a client that takes no record in this long takes none
+}
 
 // One client, for as long as its request connection lasts.
 struct Client {
-    io::Socket record = io::NO_SOCKET;  // where its records go
-    std::uint32_t requests = 0;         // complete request frames received
-    bool stalled = false;               // a stall frame went out; nothing more follows it
-    bool lost = false;                  // a record could not go out in time
+    io::Socket record = io::NO_SOCKET;
+    std::uint32_t requests = 0;  // complete request frames so far
+    bool stalled = false;        // a stall frame went out; nothing more follows it
+    bool lost = false;           // a record could not go out in time
 };
 
-// The unit behind its faults.
+// The unit behind its faults: logs the request, lets the unit act on it
+// and sends what the faults let through; why the client is to go, or null.
 class Faulty_Unit {
 public:
-    explicit Faulty_Unit(const Faults& faults) : faults_(faults), noise_(faults.seed) {}
-    // Logs the request, lets the unit act on it and sends what the faults
-    // let through; why the client is to be closed now, or null.
+    explicit Faulty_Unit(const Faults& faults) : faults_(faults), noise_(sim::NOISE_SEED) {}
     const char* respond(const Request& request, Client* client);
 
 private:

@@ -5,6 +5,7 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,10 @@ std::uint16_t message_id(const std::string& text, bool (*accepts)(std::uint16_t)
 std::vector<std::string> comma_separated(const std::string& text) {
     std::vector<std::string> parts(1);
     for (const char c : text)
-        if (c == ',') parts.emplace_back(); else parts.back() += c;
+        if (c == ',')
+            parts.emplace_back();
+        else
+            parts.back() += c;
     return parts;
 }
 
@@ -58,49 +62,18 @@ bool reports_result(std::uint16_t id) {
     return catalogue::is_request(id) && catalogue::find(id)->result_offset != catalogue::NO_RESULT;
 }
 
-// "1408, 1423, 2483": the records the unit can send unasked.
-std::string unsolicited_ids() {
-    std::string ids;
-    for (const catalogue::Message_Info* m = catalogue::begin(); m != catalogue::end(); ++m)
-        if (m->unsolicited) ids += (ids.empty() ? "" : ", ") + std::to_string(m->id);
-    return ids;
-}
-
-std::string default_ports() {
+std::string joined(const std::vector<unsigned>& numbers, const char* separator) {
     std::string text;
-    for (const std::uint16_t port : ports::UNIT_DEFAULTS)
-        text += (text.empty() ? "" : ",") + std::to_string(port);
+    for (const unsigned n : numbers) text += (text.empty() ? "" : separator) + std::to_string(n);
     return text;
 }
 
-void parse_ports(const std::string& text, Serve_Options* options) {
-    const std::vector<std::string> parts = comma_separated(text);
-    if (parts.size() != ports::COUNT) throw Usage_Error{"four ports are needed, separated by commas"};
-    for (int i = 0; i < ports::COUNT; ++i)
-        options->ports[i] = static_cast<std::uint16_t>(number(parts[i], 0xFFFF, "port (0..65535)"));
-}
-
-void parse_result(const std::string& text, Serve_Options* options) {
-    const auto parts = split_at(text, '=', "ID=N");
-    const std::uint16_t id = message_id(parts.first, reports_result, "an answer with a result");
-    options->faults.results[id] =
-        static_cast<std::uint8_t>(number(parts.second, 0xFF, "failure result (1..255)", 1));
-}
-
-void parse_unsolicited(const std::string& text, Serve_Options* options) {
-    for (const std::string& part : comma_separated(text))
-        options->faults.unsolicited.push_back(message_id(
-            part, catalogue::is_unsolicited, "an unsolicited record (" + unsolicited_ids() + ")"));
-}
-
-void parse_bad_frame(const std::string& text, Serve_Options* options) {
-    const auto parts = split_at(text, ':', "ID:KIND");
-    const Bad_Frame_Kind* kind = find_bad_frame_kind(parts.second);
-    if (!kind) throw Usage_Error{"'" + parts.second + "' is no kind (" + bad_frame_kind_names() + ")"};
-    if (parts.first == EVERY_REQUEST)
-        options->faults.bad_frame_for_all = kind;
-    else
-        options->faults.bad_frames[message_id(parts.first, catalogue::is_request, ANSWERED)] = kind;
+// "1408, 1423, 2483": the records the unit can send unasked.
+std::string unsolicited_ids() {
+    std::vector<unsigned> ids;
+    for (const catalogue::Message_Info* m = catalogue::begin(); m != catalogue::end(); ++m)
+        if (m->unsolicited) ids.push_back(m->id);
+    return joined(ids, ", ");
 }
 
 using Parser = void (*)(const std::string& value, Serve_Options* options);
@@ -116,27 +89,55 @@ struct Option_Row {
 const std::vector<Option_Row>& option_rows() {
     static const std::vector<Option_Row> rows = {
         {"ports", "A,B,C,D",
-         "request, record, third and fourth port (0: any free port; default " + default_ports() + ")",
-         parse_ports},
-        {"result", "ID=N", "answer ID with the failure result N (1..255); repeatable", parse_result},
+         "request, record, third and fourth port (0: any free port; default " +
+             joined({std::begin(ports::UNIT_DEFAULTS), std::end(ports::UNIT_DEFAULTS)}, ",") + ")",
+         [](const std::string& text, Serve_Options* options) {
+             const std::vector<std::string> parts = comma_separated(text);
+             if (parts.size() != ports::COUNT)
+                 throw Usage_Error{"four ports are needed, separated by commas"};
+             for (int i = 0; i < ports::COUNT; ++i)
+                 options->ports[i] =
+                     static_cast<std::uint16_t>(number(parts[i], 0xFFFF, "port (0..65535)"));
+         }},
+        {"result", "ID=N", "answer ID with the failure result N (1..255); repeatable",
+         [](const std::string& text, Serve_Options* options) {
+             const auto parts = split_at(text, '=', "ID=N");
+             const std::uint16_t id =
+                 message_id(parts.first, reports_result, "an answer with a result");
+             options->faults.results[id] = static_cast<std::uint8_t>(
+                 number(parts.second, 0xFF, "failure result (1..255)", 1));
+         }},
         {"silent", "ID", "never answer ID; repeatable",
          [](const std::string& text, Serve_Options* options) {
              options->faults.silent.insert(message_id(text, catalogue::is_request, ANSWERED));
          }},
         {"unsolicited", "ID[,ID...]",
          "after each answer also send these records (" + unsolicited_ids() + "); repeatable",
-         parse_unsolicited},
+         [](const std::string& text, Serve_Options* options) {
+             for (const std::string& part : comma_separated(text))
+                 options->faults.unsolicited.push_back(
+                     message_id(part, catalogue::is_unsolicited,
+                                "an unsolicited record (" + unsolicited_ids() + ")"));
+         }},
         {"drop-after", "N", "close a client's connections after its Nth request",
          [](const std::string& text, Serve_Options* options) {
              options->faults.drop_after = number(text, 0xFFFFFFFF, "request count (1 or more)", 1);
          }},
         {"bad-frame", "ID:KIND",
-         "answer ID (* for every request) with a malformed or badly timed frame; KIND: " +
+         "answer ID (* for every request) with a malformed or badly timed frame; "
+         "KIND: " +
              bad_frame_kind_names() + "; repeatable",
-         parse_bad_frame},
-        {"seed", "N", "seed of the noise bytes (default " + std::to_string(sim::DEFAULT_SEED) + ")",
          [](const std::string& text, Serve_Options* options) {
-             options->faults.seed = number(text, 0xFFFFFFFF, "seed (0..4294967295)");
+             const auto parts = split_at(text, ':', "ID:KIND");
+             const Bad_Frame_Kind* kind = find_bad_frame_kind(parts.second);
+             if (!kind)
+                 throw Usage_Error{"'" + parts.second + "' is no kind (" + bad_frame_kind_names() +
+                                   ")"};
+             if (parts.first == EVERY_REQUEST)
+                 options->faults.bad_frame_for_all = kind;
+             else
+                 options->faults
+                     .bad_frames[message_id(parts.first, catalogue::is_request, ANSWERED)] = kind;
          }},
         {"exit-on-disconnect", "", "exit 0 once the client's request connection ends",
          [](const std::string&, Serve_Options* options) { options->exit_on_disconnect = true; }},
@@ -152,7 +153,8 @@ constexpr char SHORT_HELP = 'h';
 void print_help() {
     std::fputs("usage: wuk-sim [option...]\n", stdout);
     for (const Option_Row& row : option_rows()) {
-        const std::string synopsis = std::string("--") + row.name + (*row.value ? " " : "") + row.value;
+        const std::string synopsis =
+            std::string("--") + row.name + (*row.value ? " " : "") + row.value;
         std::printf("  %-26s %s\n", synopsis.c_str(), row.text.c_str());
     }
 }
@@ -170,7 +172,8 @@ bool parse_options(int argc, char** argv, Serve_Options* options) {
     // value instead of printing getopt's own message.
     const char short_options[] = {'+', ':', SHORT_HELP, '\0'};
     opterr = 0;
-    for (int code; (code = getopt_long(argc, argv, short_options, long_options.data(), nullptr)) != -1;) {
+    for (int code;
+         (code = getopt_long(argc, argv, short_options, long_options.data(), nullptr)) != -1;) {
         if (code == SHORT_HELP) return false;
         if (code == ':') {
             const Option_Row& row = rows[static_cast<std::size_t>(optopt - FIRST_ROW_CODE)];
