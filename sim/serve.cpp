@@ -195,8 +195,8 @@ private:
 }  // namespace
 
 int serve(const Serve_Options& options) {
-    // The stop signals are blocked before the ports are told, so that one sent
-    // the moment it appears ends the first wait instead of being lost.
+    // The stop signals are blocked before the ports are told, so that one
+    // sent the moment they are ends the first wait instead of being lost.
     sigset_t stops, waiting_mask;
     sigemptyset(&stops);
     for (const int signal : STOP_SIGNALS) sigaddset(&stops, signal);
