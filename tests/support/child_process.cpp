@@ -12,11 +12,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "ports.h"
 #include "sim_constants.h"
@@ -264,66 +261,46 @@ std::vector<std::string> with_unit_ports(std::vector<std::string> options) {
     return options;
 }
 
-// The reader keeps the pipe from filling while a test looks elsewhere; it
-// and text() read under the mutex, so text() holds every line the simulator
-// wrote before it was called.
+// The simulator's log, read from its pipe whenever the test looks at it, in
+// the test's own thread. A test's runs log a few kilobytes, far less than
+// the pipe holds (made 1 MiB where the system allows), so the simulator never
+// waits on its log while the test is busy elsewhere.
 struct Sim_Process::Log {
-    int fd;  // the pipe's read end, non-blocking
-    std::mutex mutex;
-    std::condition_variable grown;
+    int fd;  // the pipe's read end
     std::string text_so_far;
     bool ended = false;  // the pipe has closed: the simulator is gone
-    std::thread reader;
 
-    explicit Log(int read_end) : fd(read_end) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        reader = std::thread([this] {
-            for (;;) {
-                pollfd waiting{fd, POLLIN, 0};
-                if (poll(&waiting, 1, -1) < 0 && errno != EINTR) break;
-                std::lock_guard<std::mutex> lock(mutex);
-                drain();
-                if (ended) break;
-            }
-        });
-    }
-    // The simulator has gone when this runs, so the reader ends.
-    ~Log() {
-        reader.join();
-        close(fd);
-    }
+    explicit Log(int read_end) : fd(read_end) { fcntl(fd, F_SETPIPE_SZ, 1 << 20); }
+    ~Log() { close(fd); }
 
-    // Takes what the pipe holds now; mutex held.
-    void drain() {
+    // Takes one piece of what the pipe holds, waiting for it until `deadline`
+    // at most.
+    void read_piece(Clock::time_point deadline) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (ended || poll(&waiting, 1, ms_until(deadline)) <= 0) return;
         char buffer[4096];
-        for (;;) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                text_so_far.append(buffer, static_cast<std::size_t>(n));
-                grown.notify_all();
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-                ended = true;
-                grown.notify_all();
-            }
-            return;
-        }
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            text_so_far.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            ended = true;
     }
 
+    // Everything the simulator has written so far.
     std::string text() {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!ended) drain();
-        return text_so_far;
+        for (;;) {
+            pollfd waiting{fd, POLLIN, 0};
+            if (ended || poll(&waiting, 1, 0) <= 0) return text_so_far;
+            read_piece(Clock::now());
+        }
     }
 
     // Until `done` holds of the text so far or the pipe has closed, at most
     // `timeout`.
     template <class Done>
     void wait(std::chrono::milliseconds timeout, Done done) {
-        std::unique_lock<std::mutex> lock(mutex);
-        grown.wait_for(lock, timeout, [&] { return ended || done(text_so_far); });
+        const auto deadline = Clock::now() + timeout;
+        while (!ended && !done(text_so_far) && Clock::now() < deadline) read_piece(deadline);
     }
 };
 
