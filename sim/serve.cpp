@@ -59,11 +59,8 @@ bool listen_on_loopback(std::uint16_t port, int* listener, std::uint16_t* bound)
 
 class Server {
 public:
-    Server(const Serve_Options& options, const int* listeners, const sigset_t& waiting_mask)
-        : options_(options),
-          listeners_(listeners),
-          waiting_mask_(waiting_mask),
-          unit_(options.faults) {}
+    Server(const Serve_Options& options, const int* listeners, const sigset_t& mask)
+        : options_(options), listeners_(listeners), waiting_mask_(mask), unit_(options.faults) {}
 
     // Clients one after the other until a stop; the exit status.
     int run() {
@@ -218,7 +215,8 @@ int serve(const Serve_Options& options) {
             return sim::EXIT_ERROR;
     if (options.ports_fd >= 0) {
         std::FILE* out = fdopen(options.ports_fd, "w");
-        if (!out || std::fprintf(out, sim::PORTS_FORMAT, bound[0], bound[1], bound[2], bound[3]) < 0 ||
+        if (!out ||
+            std::fprintf(out, sim::PORTS_FORMAT, bound[0], bound[1], bound[2], bound[3]) < 0 ||
             std::fclose(out) != 0)
             return fail("cannot write the ports to descriptor " + std::to_string(options.ports_fd)),
                    sim::EXIT_ERROR;

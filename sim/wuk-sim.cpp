@@ -41,12 +41,9 @@ std::uint16_t message_id(const std::string& text, bool (*accepts)(std::uint16_t)
 }
 
 std::vector<std::string> comma_separated(const std::string& text) {
-    std::vector<std::string> parts(1);
-    for (const char c : text)
-        if (c == ',')
-            parts.emplace_back();
-        else
-            parts.back() += c;
+    std::vector<std::string> parts;
+    for (std::string::size_type start = 0, at = 0; at != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, (at = text.find(',', start)) - start));
     return parts;
 }
 
