@@ -139,6 +139,11 @@ const std::vector<Option_Row>& option_rows() {
                  options->faults
                      .bad_frames[message_id(parts.first, catalogue::is_request, ANSWERED)] = kind;
          }},
+        {sim::PORTS_FD_OPTION + 2, "N",
+         "once listening, write the bound ports to descriptor N as \"A B C D\" and close it",
+         [](const std::string& text, Serve_Options* options) {
+             options->ports_fd = static_cast<int>(number(text, 0x7FFFFFFF, "descriptor"));
+         }},
         {"exit-on-disconnect", "", "exit 0 once the client's request connection ends",
          [](const std::string&, Serve_Options* options) { options->exit_on_disconnect = true; }},
         {"help", "", "print this list and exit (also -h)", nullptr},
