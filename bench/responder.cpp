@@ -4,9 +4,9 @@
 // with one fixed frame, the simulator's version answer. It logs nothing,
 // keeps no state and waits in blocking calls only. When the client leaves it
 // takes the next one; a signal ends it.
-//   responder [PORT1 PORT2 PORT3 PORT4]    (default 0 0 0 0: any free ports)
-// Its first line names the ports bound, in the form of the simulator's
-// ready line, so tools/sim.sh starts it as it starts the simulator.
+//   responder [--ports-fd N] [PORT1 PORT2 PORT3 PORT4]    (default 0 0 0 0: any free ports)
+// It writes the ports bound to descriptor N as the simulator does, so
+// tools/sim.sh starts it as it starts the simulator.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -80,8 +80,16 @@ void serve(const int (&connections)[ports::COUNT], const std::uint8_t (&answer)[
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* program = argv[0];
+    int ports_fd = -1;
+    if (argc >= 3 && std::strcmp(argv[1], sim::PORTS_FD_OPTION) == 0) {
+        ports_fd = std::atoi(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc != 1 && argc != FIRST_PORT_ARGUMENT + ports::COUNT) {
-        std::fprintf(stderr, "usage: %s [PORT1 PORT2 PORT3 PORT4]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [%s N] [PORT1 PORT2 PORT3 PORT4]\n", program,
+                     sim::PORTS_FD_OPTION);
         return EXIT_FAILURE;
     }
     // A shell starts a background job with SIGINT ignored; the responder ends
@@ -93,6 +101,12 @@ int main(int argc, char** argv) {
         const int port = argc == 1 ? 0 : std::atoi(argv[FIRST_PORT_ARGUMENT + role]);
         listeners[role] = listen_on_loopback(static_cast<std::uint16_t>(port), &bound[role]);
         if (listeners[role] < 0) return fail("cannot listen on loopback");
+    }
+    if (ports_fd >= 0) {
+        std::FILE* out = fdopen(ports_fd, "w");
+        if (!out || std::fprintf(out, sim::PORTS_FORMAT, bound[0], bound[1], bound[2], bound[3]) < 0 ||
+            std::fclose(out) != 0)
+            return fail("cannot write the ports");
     }
     std::printf("%s%u %u %u %u\n", READY_PREFIX, bound[0], bound[1], bound[2], bound[3]);
     std::fflush(stdout);

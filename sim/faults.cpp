@@ -203,5 +203,5 @@ const char* Faulty_Unit::respond(const Request& request, Client* client) {
         return "dropped by --drop-after";
     }
     if (after == After::close) return "closed after a short frame";
-    return client->lost ? "the client takes no records in time" : nullptr;
+    return client->lost ? "a record could not go out in time" : nullptr;
 }

@@ -59,11 +59,8 @@ bool listen_on_loopback(std::uint16_t port, int* listener, std::uint16_t* bound)
 
 class Server {
 public:
-    Server(const Serve_Options& options, const int* listeners, const sigset_t& waiting_mask)
-        : options_(options),
-          listeners_(listeners),
-          waiting_mask_(waiting_mask),
-          unit_(options.faults) {}
+    Server(const Serve_Options& options, const int* listeners, const sigset_t& mask)
+        : options_(options), listeners_(listeners), waiting_mask_(mask), unit_(options.faults) {}
 
     // Clients one after the other until a stop; the exit status.
     int run() {
@@ -195,8 +192,8 @@ private:
 }  // namespace
 
 int serve(const Serve_Options& options) {
-    // The stop signals are blocked before the ready line, so that one sent
-    // the moment it appears ends the first wait instead of being lost.
+    // The stop signals are blocked before the ports are told, so that one
+    // sent the moment they are ends the first wait instead of being lost.
     sigset_t stops, waiting_mask;
     sigemptyset(&stops);
     for (const int signal : STOP_SIGNALS) sigaddset(&stops, signal);
@@ -216,6 +213,15 @@ int serve(const Serve_Options& options) {
     for (int role = 0; role < ports::COUNT; ++role)
         if (!listen_on_loopback(options.ports[role], &listeners[role], &bound[role]))
             return sim::EXIT_ERROR;
-    std::printf("%s%u %u %u %u\n", sim::READY_PREFIX, bound[0], bound[1], bound[2], bound[3]);
+    if (options.ports_fd >= 0) {
+        std::FILE* out = fdopen(options.ports_fd, "w");
+        if (!out ||
+            std::fprintf(out, sim::PORTS_FORMAT, bound[0], bound[1], bound[2], bound[3]) < 0 ||
+            std::fclose(out) != 0)
+            return fail("cannot write the ports to descriptor " + std::to_string(options.ports_fd)),
+                   sim::EXIT_ERROR;
+    }
+    std::printf("wuk-sim: listening on 127.0.0.1 ports %u %u %u %u\n", bound[0], bound[1], bound[2],
+                bound[3]);
     return Server(options, listeners, waiting_mask).run();
 }

@@ -46,10 +46,11 @@ struct Serve_Options {
     std::uint16_t ports[ports::COUNT] = {ports::UNIT_DEFAULTS[0], ports::UNIT_DEFAULTS[1],
                                          ports::UNIT_DEFAULTS[2], ports::UNIT_DEFAULTS[3]};
     bool exit_on_disconnect = false;
+    int ports_fd = -1;  // where the bound ports go, or none
     Faults faults;
 };
 
-// Prints the ready line once all four ports listen, then serves until a
+// Tells the bound ports once all four listen, then serves until a
 // stop signal, or until the client has gone under exit_on_disconnect. The
 // exit status; sim::EXIT_ERROR when a port cannot be bound or a wait fails
 // (said on stderr).

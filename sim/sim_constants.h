@@ -18,8 +18,11 @@ constexpr char SOFTWARE_VERSION[] = "0107";
 constexpr std::uint8_t INITIAL_POWER_MODE = 0;
 constexpr std::uint8_t INITIAL_LINK_MODE = 0;
 
-// The first line, then the four bound ports separated by blanks.
-constexpr char READY_PREFIX[] = "wuk-sim: listening on 127.0.0.1 ports ";
+// Where a program that starts the simulator reads its ports: with
+// --ports-fd N it writes them to descriptor N in this form once all four
+// listen, and closes it; the benchmark's responder does the same.
+constexpr char PORTS_FD_OPTION[] = "--ports-fd";
+constexpr char PORTS_FORMAT[] = "%u %u %u %u\n";
 
 // Frame lines read "rx <id> <name>: <hex>" and "tx <id> <name>: <hex>"
 // (lowercase byte pairs separated by blanks, or "(no data)"); each injected

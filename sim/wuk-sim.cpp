@@ -41,12 +41,9 @@ std::uint16_t message_id(const std::string& text, bool (*accepts)(std::uint16_t)
 }
 
 std::vector<std::string> comma_separated(const std::string& text) {
-    std::vector<std::string> parts(1);
-    for (const char c : text)
-        if (c == ',')
-            parts.emplace_back();
-        else
-            parts.back() += c;
+    std::vector<std::string> parts;
+    for (std::string::size_type start = 0, at = 0; at != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, (at = text.find(',', start)) - start));
     return parts;
 }
 
@@ -138,6 +135,11 @@ const std::vector<Option_Row>& option_rows() {
              else
                  options->faults
                      .bad_frames[message_id(parts.first, catalogue::is_request, ANSWERED)] = kind;
+         }},
+        {sim::PORTS_FD_OPTION + 2, "N",
+         "once listening, write the bound ports to descriptor N as \"A B C D\" and close it",
+         [](const std::string& text, Serve_Options* options) {
+             options->ports_fd = static_cast<int>(number(text, 0x7FFFFFFF, "descriptor"));
          }},
         {"exit-on-disconnect", "", "exit 0 once the client's request connection ends",
          [](const std::string&, Serve_Options* options) { options->exit_on_disconnect = true; }},

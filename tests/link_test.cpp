@@ -498,6 +498,8 @@ TEST(Simulator_Options, HelpAndUsageErrors) {
         {{"--bad-frame", "2772:slow"}, sim::EXIT_ERROR},  // no such kind
         {{"--exit-on-disconnect=1"}, sim::EXIT_ERROR},    // takes no value
         {{"--ports", "0,0,0,0", "stray"}, sim::EXIT_ERROR},
+        {{"--ports-fd", "three"}, sim::EXIT_ERROR},
+        {{"--ports", "0,0,0,0", "--ports-fd", "999"}, sim::EXIT_ERROR},  // not open
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {WUK_SIM_PATH};

@@ -3,33 +3,30 @@
 # against it (sourced). The simulator is $WUK_SIM, by default the one in
 # build/. Only the simulator started here is ever signalled, by its own pid.
 
-# The simulator's first line says that it listens and ends in the four ports
-# it bound (its wording is the simulator's own, in sim/sim_constants.h).
-SIM_READY_LINE='1s/^.* \([0-9][0-9]* [0-9][0-9]* [0-9][0-9]* [0-9][0-9]*\)$/\1/p'
 SIM_READY_WAIT_S=5
 
 sim_pid=
 sim_log=
+sim_bound_ports=
 
 # start_sim LOG [OPTION...]: starts wuk-sim with stdout and stderr to LOG and
-# waits for its ready line, read from a pipe as it is written. Sets sim_pid;
-# fails, showing LOG, if the simulator ends or stays silent first.
+# waits until it has written the four ports it bound to descriptor 3
+# (--ports-fd, in the form of sim/sim_constants.h), read from a pipe. Sets
+# sim_pid; fails, showing LOG, if the simulator ends or stays silent first.
 start_sim() {
     sim_log=$1
     shift
-    local dir ready line
+    local dir ports
     dir=$(mktemp -d)
-    mkfifo "$dir/ready"
-    # tee copies the log into the pipe until the first line has been read;
-    # after that (-p) it goes on writing the file alone.
-    "${WUK_SIM:-build/sim/wuk-sim}" "$@" > >(tee -p "$sim_log" >"$dir/ready") 2>&1 &
+    mkfifo "$dir/ports"
+    "${WUK_SIM:-build/sim/wuk-sim}" --ports-fd 3 "$@" >"$sim_log" 2>&1 3>"$dir/ports" &
     sim_pid=$!
-    exec {ready}<"$dir/ready"
+    exec {ports}<"$dir/ports"
     rm -rf "$dir"
-    line=
-    read -r -t "$SIM_READY_WAIT_S" -u "$ready" line || true
-    exec {ready}<&-
-    if [[ -n $(sed -n "$SIM_READY_LINE" <<<"$line") ]]; then
+    sim_bound_ports=
+    read -r -t "$SIM_READY_WAIT_S" -u "$ports" sim_bound_ports || true
+    exec {ports}<&-
+    if [[ $sim_bound_ports =~ ^[0-9]+\ [0-9]+\ [0-9]+\ [0-9]+$ ]]; then
         return 0
     fi
     stop_sim
@@ -37,9 +34,9 @@ start_sim() {
     return 1
 }
 
-# The four ports named by the running simulator's ready line.
+# The four ports that the simulator started last bound, separated by blanks.
 sim_ports() {
-    sed -n "$SIM_READY_LINE" "$sim_log"
+    echo "$sim_bound_ports"
 }
 
 stop_sim() {

@@ -43,13 +43,16 @@ struct Pipe {
 // Where a child's standard descriptors go: standard output to `out`, and
 // standard error too when `with_stderr`, or to `err` when that is given,
 // else left as it is; standard input reads nothing. Those in `closed` the
-// child starts without. It starts in the folder `cwd`, when given.
+// child starts without. It starts in the folder `cwd`, when given, and
+// finds `ports` on its descriptor SIM_PORTS_FD, when given.
+constexpr int SIM_PORTS_FD = 3;
 struct Child_Stdio {
     int out;
     bool with_stderr = false;
     std::vector<int> closed = {};
     int err = -1;
     const char* cwd = nullptr;
+    int ports = -1;
 };
 
 // Starts the child; closes `stdio.out` and `stdio.err`, this process's
@@ -69,6 +72,7 @@ pid_t spawn(const std::vector<std::string>& argv, const Child_Stdio& stdio,
     if (stdio.with_stderr) posix_spawn_file_actions_adddup2(&actions, stdio.out, 2);
     if (stdio.err >= 0) posix_spawn_file_actions_adddup2(&actions, stdio.err, 2);
     if (stdio.cwd != nullptr) posix_spawn_file_actions_addchdir_np(&actions, stdio.cwd);
+    if (stdio.ports >= 0) posix_spawn_file_actions_adddup2(&actions, stdio.ports, SIM_PORTS_FD);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     for (const int fd : stdio.closed) posix_spawn_file_actions_addclose(&actions, fd);
     pid_t pid = -1;
@@ -77,6 +81,7 @@ pid_t spawn(const std::vector<std::string>& argv, const Child_Stdio& stdio,
     posix_spawn_file_actions_destroy(&actions);
     close(stdio.out);
     if (stdio.err >= 0) close(stdio.err);
+    if (stdio.ports >= 0) close(stdio.ports);
     if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
     return pid;
 }
@@ -302,26 +307,22 @@ struct Sim_Process::Log {
 Sim_Process::Sim_Process(std::vector<std::string> options) {
     bool has_ports = false;
     for (const std::string& o : options) has_ports = has_ports || o == "--ports";
-    std::vector<std::string> argv = {WUK_SIM_PATH};
+    std::vector<std::string> argv = {WUK_SIM_PATH, sim::PORTS_FD_OPTION, std::to_string(SIM_PORTS_FD)};
     if (!has_ports) argv.insert(argv.end(), {"--ports", "0,0,0,0"});
     argv.insert(argv.end(), options.begin(), options.end());
     const Pipe out;
-    pid_ = spawn(argv, {out.write_end, true});
+    const Pipe bound;  // the ports, written once all four listen
+    pid_ = spawn(argv, {out.write_end, true, {}, -1, nullptr, bound.write_end});
     log_ = std::make_unique<Log>(out.read_end);
 
-    log_->wait(std::chrono::milliseconds(READY_TIMEOUT_MS),
-               [](const std::string& text) { return text.find('\n') != std::string::npos; });
-    const std::string text = log_->text();
-    const std::string prefix = sim::READY_PREFIX;
-    const bool line = text.find('\n') != std::string::npos;
-    if (line && text.compare(0, prefix.size(), prefix) == 0) {
-        std::istringstream ready(text.substr(prefix.size(), text.find('\n') - prefix.size()));
-        for (int& port : ports_) ready >> port;
-        if (ready) return;
-    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(READY_TIMEOUT_MS);
+    std::istringstream ports(read_all(bound.read_end, deadline, keep_reading));
+    for (int& port : ports_) ports >> port;
+    if (ports) return;
+    const bool late = Clock::now() >= deadline;
     stop();
-    throw std::runtime_error(line ? "wuk-sim did not listen:\n" + text
-                                  : "wuk-sim did not listen within 5 s");
+    throw std::runtime_error(late ? "wuk-sim did not listen within 5 s"
+                                  : "wuk-sim did not listen:\n" + log_->text());
 }
 
 Sim_Process::~Sim_Process() { stop(); }

@@ -68,9 +68,9 @@ std::vector<std::string> lines_of(const std::string& text);
 // wuk-sim's options with the unit's own ports put first.
 std::vector<std::string> with_unit_ports(std::vector<std::string> options = {});
 
-// A running wuk-sim. Starts it, waits for its ready line, and stops only
-// this process when it goes. Its log (standard output and error) is read
-// from a pipe as it comes.
+// A running wuk-sim. Starts it, waits for the ports it bound (--ports-fd),
+// and stops only this process when it goes. Its log (standard output and
+// error) is read from a pipe as it comes.
 class Sim_Process {
 public:
     // `options` as wuk-sim takes them; without --ports it listens on free
