@@ -111,6 +111,13 @@ run_block Running_against_the_unit.1
   fail "a silent step: $(text run.txt)"
 stop_sim
 
+echo "site steps, $top: the library refuses to send a step"
+start_sim "$work/sim.log" --drop-after 3
+run_block Running_against_the_unit.1
+[[ $(text run.txt) == *$'\nError in SET BST Configuration 4\n'* ]] ||
+  fail "a refused step: $(text run.txt)"
+stop_sim
+
 echo "site steps, $top: no unit listening"
 run_block Running_against_the_unit.1
 [[ $(text run.txt) == $'Initate the WuK\n Error!! 8 in etc_Init()' ]] || fail "no unit: $(text run.txt)"
