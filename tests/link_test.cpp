@@ -240,26 +240,6 @@ struct Refusing_Port {
     ~Refusing_Port() { close(fd); }
 };
 
-TEST(Link_Failure, RefusedPortFailsFastAndLeavesNoSocket) {
-    Sim_Process sim({});
-    const Refusing_Port refusing;
-    const auto& p = sim.ports();
-    const int before = open_descriptors();
-    for (int missing = 0; missing < 4; ++missing) {
-        int ports[4] = {p[0], p[1], p[2], p[3]};
-        ports[missing] = refusing.port;
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(etc_Init(LOOPBACK, ports[0], ports[1], ports[2], ports[3], 0), result::REFUSED)
-            << "port " << missing + 1 << " missing";
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "no hang";
-        EXPECT_EQ(open_descriptors(), before) << "port " << missing + 1 << " missing";
-    }
-    std::uint16_t id = 2772;
-    std::uint8_t data[MESSAGE_DATA_SIZE] = {};
-    EXPECT_EQ(etc_Write(&id, data), result::NOT_CONNECTED);
-    EXPECT_EQ(etc_Read(&id, data), result::NOT_CONNECTED);
-}
-
 // A port whose connects are never answered: it listens with room for one
 // waiting connection, which a filler takes, so the kernel drops every
 // further connect request unanswered.
@@ -281,19 +261,53 @@ struct Silent_Port {
     }
 };
 
-// The four connects share one wait, long enough for Windows, which reports
-// a refused connect only after trying again for one to two seconds.
-TEST(Link_Failure, UnansweredConnectTimesOutAfterTheWholeWait) {
+// One etc_Init that cannot connect: a refused port fails at once, whichever
+// of the four it is; unanswered connects share one wait, long enough for
+// Windows, which reports a refused connect only after trying again for one
+// to two seconds. Either way no socket is left and the link is not up.
+TEST(Link_Failure, ConnectionThatFailsLeavesNoSocket) {
+    using std::chrono::milliseconds;
+    enum Port { SIM, REFUSING, SILENT };
+    const struct {
+        const char* name;
+        Port ports[4];
+        std::uint8_t result;
+        milliseconds at_least;  // room for Windows' retries
+        milliseconds at_most;   // no hang
+    } cases[] = {
+        {"request port refused", {REFUSING, SIM, SIM, SIM}, result::REFUSED, milliseconds(0),
+         milliseconds(3000)},
+        {"second port refused", {SIM, REFUSING, SIM, SIM}, result::REFUSED, milliseconds(0),
+         milliseconds(3000)},
+        {"third port refused", {SIM, SIM, REFUSING, SIM}, result::REFUSED, milliseconds(0),
+         milliseconds(3000)},
+        {"fourth port refused", {SIM, SIM, SIM, REFUSING}, result::REFUSED, milliseconds(0),
+         milliseconds(3000)},
+        {"no connect answered", {SILENT, SILENT, SILENT, SILENT}, result::TIMEOUT,
+         milliseconds(link_wait::CONNECT_MS - 100), milliseconds(6000)},
+    };
+    Sim_Process sim({});
+    const Refusing_Port refusing;
     const Silent_Port silent;
     const int before = open_descriptors();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(etc_Init(LOOPBACK, silent.port, silent.port, silent.port, silent.port, 0),
-              result::TIMEOUT);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(link_wait::CONNECT_MS - 100))
-        << "room for Windows' retries";
-    EXPECT_LT(waited, std::chrono::seconds(6)) << "no hang";
-    EXPECT_EQ(open_descriptors(), before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ports[4];
+        for (int i = 0; i < 4; ++i) {
+            const int own[] = {sim.ports()[i], refusing.port, silent.port};
+            ports[i] = own[c.ports[i]];
+        }
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(etc_Init(LOOPBACK, ports[0], ports[1], ports[2], ports[3], 0), c.result);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, c.at_least);
+        EXPECT_LT(waited, c.at_most);
+        EXPECT_EQ(open_descriptors(), before);
+        std::uint16_t id = 2772;
+        std::uint8_t data[MESSAGE_DATA_SIZE] = {};
+        EXPECT_EQ(etc_Write(&id, data), result::NOT_CONNECTED);
+        EXPECT_EQ(etc_Read(&id, data), result::NOT_CONNECTED);
+    }
 }
 
 TEST(Link_Failure, UnknownOrOversizedRequest) {
@@ -320,33 +334,45 @@ TEST(Link_Failure, SilentUnitTimesOutAndTheLinkGoesOn) {
     EXPECT_EQ(read().id, 2772);
 }
 
-TEST(Link_Failure, DroppedConnectionIsLostForWritesAndReads) {
-    Sim_Process sim({"--drop-after", "1"});
-    ASSERT_EQ(connect(sim), result::OK);
-    ASSERT_EQ(write(2772, {}), result::OK);
-    EXPECT_EQ(read().result, result::OK);
-    EXPECT_EQ(read().result, result::CONNECTION_LOST);
-    EXPECT_EQ(write(2772, {}), result::CONNECTION_LOST);
-    EXPECT_EQ(read().result, result::CONNECTION_LOST);
+// The unit closes after one answer: the answer still comes, then every
+// later read and write is lost, the first write even when the close came
+// before it with no read between.
+TEST(Link_Failure, DroppedConnectionIsLost) {
+    enum Step { READ, WRITE, WAIT_FOR_CLOSE };
+    const struct {
+        const char* name;
+        std::uint16_t answered;   // the one request answered before the drop
+        std::vector<Step> after;  // each READ or WRITE gives CONNECTION_LOST
+    } cases[] = {
+        {"for writes and reads", 2772, {READ, WRITE, READ}},
+        // The simulator logs the close once its connections are closed.
+        {"by the next write", 2752, {WAIT_FOR_CLOSE, WRITE}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim_Process sim({"--drop-after", "1"});
+        ASSERT_EQ(connect(sim), result::OK);
+        ASSERT_EQ(write(c.answered, {}), result::OK);
+        EXPECT_EQ(read().result, result::OK);
+        for (std::size_t i = 0; i < c.after.size(); ++i) {
+            switch (c.after[i]) {
+            case READ: EXPECT_EQ(read().result, result::CONNECTION_LOST) << "step " << i + 1; break;
+            case WRITE: EXPECT_EQ(write(2772, {}), result::CONNECTION_LOST) << "step " << i + 1; break;
+            case WAIT_FOR_CLOSE: ASSERT_TRUE(sim.wait_for_log("close client", 3000)) << sim.log(); break;
+            }
+        }
+    }
 }
 
-TEST(Link_Failure, DroppedConnectionIsSeenByTheNextWrite) {
-    Sim_Process sim({"--drop-after", "1"});
-    ASSERT_EQ(connect(sim), result::OK);
-    ASSERT_EQ(write(2752, {}), result::OK);
-    EXPECT_EQ(read().result, result::OK);
-    // The simulator logs the close once its connections are closed.
-    ASSERT_TRUE(sim.wait_for_log("close client", 3000)) << sim.log();
-    EXPECT_EQ(write(2772, {}), result::CONNECTION_LOST);
-}
-
-TEST(Link_Failure, MalformedFrames) {
+// An answer that is malformed, or that starts late: the result of the read,
+// how long it took, and whether the link stays in step for the next answer.
+TEST(Link, MalformedOrLateAnswers) {
     using std::chrono::milliseconds;
     const struct {
         const char* kind;
         std::uint8_t result;
         std::uint8_t next_read;  // what the read after it gives
-        milliseconds at_least;   // before the read gives up
+        milliseconds at_least;   // before the read returns
     } cases[] = {
         // skipped whole: the stream stays in step
         {"long", result::FRAME_TOO_LONG, result::OK, milliseconds(0)},
@@ -358,6 +384,9 @@ TEST(Link_Failure, MalformedFrames) {
         // Each byte in time, but the frame takes longer than a frame may.
         {"trickle", result::FRAME_CUT_SHORT, result::CONNECTION_LOST,
          milliseconds(link_wait::FRAME_MS - 100)},
+        // The header near the end of the read's wait for a frame, the data
+        // after that wait: delivered whole.
+        {"late", result::OK, result::OK, milliseconds(link_wait::READ_MS)},
     };
     for (const auto& c : cases) {
         Sim_Process sim({"--bad-frame", std::string("2772:") + c.kind});
@@ -370,35 +399,22 @@ TEST(Link_Failure, MalformedFrames) {
             ASSERT_EQ(second, result::OK) << c.kind;
         }
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(read().result, c.result) << c.kind;
+        const Response first = read();
         const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(first.result, c.result) << c.kind << "\n" << sim.log();
+        if (c.result == result::OK) {
+            EXPECT_EQ(first.id, 2772) << c.kind;
+            EXPECT_EQ(prefix(first.data, version_answer().size()), version_answer()) << c.kind;
+        }
         EXPECT_GE(waited, c.at_least) << c.kind;
         EXPECT_LT(waited, std::chrono::seconds(3)) << c.kind;
         const Response next = read();
         EXPECT_EQ(next.result, c.next_read) << c.kind;
         if (c.next_read == result::OK) {
-            EXPECT_EQ(next.id, 2752) << c.kind;
+            EXPECT_EQ(next.id, 2752) << c.kind << "\n" << sim.log();
         }
         EXPECT_TRUE(sim.wait_for_log(sim::LOG_INJECT, 3000)) << c.kind;
     }
-}
-
-// The header comes near the end of the read's wait for a frame, the data
-// after that wait: the frame is delivered whole and the link goes on.
-TEST(Link, FrameThatStartsLateIsDeliveredWhole) {
-    Sim_Process sim({"--bad-frame", "2772:late"});
-    ASSERT_EQ(connect(sim), result::OK);
-    ASSERT_EQ(write(2772, {}), result::OK);
-    const auto start = std::chrono::steady_clock::now();
-    const Response late = read();
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(late.result, result::OK) << sim.log();
-    EXPECT_EQ(late.id, 2772);
-    EXPECT_EQ(prefix(late.data, version_answer().size()), version_answer());
-    // The data came after the wait of a read for a frame to begin.
-    EXPECT_GE(waited, std::chrono::milliseconds(link_wait::READ_MS));
-    ASSERT_EQ(write(2752, {}), result::OK);
-    EXPECT_EQ(read().id, 2752) << sim.log();
 }
 
 TEST(Link, SimulatorExitsWhenItsClientLeaves) {

@@ -10,11 +10,19 @@
 # so in one line on stderr and runs the command on the machine's network.
 # The command finds WUK_OWN_NETWORK set: 1 inside a namespace of its own,
 # 0 on the machine's network.
+# With WUK_STAY_IN_NETWORK=1 the command runs in the caller's network, one
+# this script made already (WUK_OWN_NETWORK as it set it): the Windows
+# phase's, whose Wine server holds the sockets of every Windows program it
+# runs. Commands that share it run one at a time.
 set -u
 
 if [ $# -lt 1 ]; then
     echo "usage: $0 COMMAND [ARGUMENT...] | --check" >&2
     exit 1
+fi
+
+if [ "${WUK_STAY_IN_NETWORK:-}" = 1 ] && [ "$1" != --check ]; then
+    exec "$@"
 fi
 
 namespace_flags=

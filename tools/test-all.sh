@@ -35,12 +35,23 @@ fuzzing() {
   tools/fuzz.sh "${WUK_FUZZ_SECONDS:-60}"
 }
 
-# Each phase stops the run on its first failure; the last line counts them.
+# Each phase stops the run on its first failure. The closing lines count the
+# phases, naming the one that failed, and repeat the summary of that phase's
+# last CTest run (or, when all pass, the last phase's).
 phases=(native tools/test-windows.sh memcheck sanitized fuzzing)
 passed=0
-trap '[[ $passed -eq ${#phases[@]} ]] || echo "phases: $passed passed, 1 failed (${phases[passed]})"' EXIT
+phase_log=$(mktemp)
+closing() {
+  if [[ $passed -eq ${#phases[@]} ]]; then
+    echo "phases: $passed passed, 0 failed"
+  else
+    echo "phases: $passed passed, 1 failed (${phases[passed]})"
+  fi
+  grep -E '^[0-9]+% tests passed, ' "$phase_log" | tail -n 1 || true
+  rm -f "$phase_log"
+}
+trap closing EXIT
 for phase in "${phases[@]}"; do
-  "$phase"
+  "$phase" | tee "$phase_log"
   passed=$((passed + 1))
 done
-echo "phases: $passed passed, 0 failed"

@@ -57,13 +57,14 @@ ctest --test-dir "$build" --output-on-failure -j"$jobs" -L 'wine|binaries|packag
 echo "== native simulator and end-to-end suite (build/)"
 cmake -S "$root" -B "$root/build" >/dev/null
 cmake --build "$root/build" -j"$jobs" --target e2e_tests trace_round_trip_tests trace_replay_tests
-e2e=$root/build/tests/e2e_tests
 
-# The preloading test is about the Linux loader, the count of writes about the
-# native program; everything else runs as is.
-run_e2e() {
-  WUK_COMMAND="$wine_run $prefix $1" "$e2e" --gtest_filter=-End_To_End.AnotherLibraryTakesTheStandInsPlace:End_To_End.RunWritesItsLogInFewWrites
+# The native tests of label $1 against the Windows programs in the commands
+# that the environment names, but for those whose label says native_only. They run
+# one at a time in this phase's network, where the Wine server is.
+run_against_windows() {
+  WUK_STAY_IN_NETWORK=1 ctest --test-dir "$root/build" --output-on-failure -L "$1" -LE native_only
 }
+run_e2e() { WUK_COMMAND="$wine_run $prefix $1" run_against_windows e2e; }
 
 echo "== end-to-end under Wine: wuk.exe (cdecl) against wuk-sim"
 run_e2e "$build/src/wuk.exe"
@@ -78,7 +79,7 @@ run_round_trip() {
   cp "$1/src/wuk.exe" "$1/replay/wuketc_gen.dll" "$stage/replay/"
   WUK_TRACE_COMMAND="$wine_run $prefix $stage/trace/wuk.exe" \
     WUK_REPLAY_COMMAND="$wine_run $prefix $stage/replay/wuk.exe" \
-    "$root/build/tests/trace_round_trip_tests" --gtest_filter='Faults/Round_Trip.*'
+    run_against_windows trace_round_trip
 }
 
 echo "== trace and replay under Wine: wuk.exe through both DLLs against wuk-sim"
@@ -95,7 +96,7 @@ cp "$build/tests/link_driver.exe" "$build/replay/wuketc_gen.dll" "$stage/replay/
 echo "== the tracing DLL's log under Wine: shared by runs at once, names outside the code page"
 WUK_TRACE_DRIVER_COMMAND="$wine_run $prefix $stage/trace/link_driver.exe wuketc_gen.dll" \
   WUK_REPLAY_DRIVER_COMMAND="$wine_run $prefix $stage/replay/link_driver.exe wuketc_gen.dll" \
-  "$root/build/tests/trace_replay_tests" --gtest_filter='Log_Sharing.*:Log_Paths.*:Log_Devices.*'
+  run_against_windows trace_log
 
 echo "== stdcall build of wuk.exe and the three libraries (build-win-stdcall)"
 cmake -S "$root" -B "$stdcall_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
