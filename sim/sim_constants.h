@@ -37,14 +37,16 @@ constexpr char LOG_INJECT[] = "inject: ";
 // generator seeded with NOISE_SEED, never starting with the first sync
 // byte. A late answer's header goes
 // LATE_HEADER_MS after the request, its data LATE_DATA_MS after that; a
-// trickled one a byte each TRICKLE_GAP_MS. faults.cpp checks these against
-// the library's waits (link_waits.h).
+// trickled one a byte each TRICKLE_GAP_MS; an unknown one carries the
+// answer's data under UNKNOWN_ID, which no message of the catalogue has.
+// faults.cpp checks these against the library's waits (link_waits.h).
 constexpr std::uint16_t LONG_FRAME_EXCESS = 100;
 constexpr std::uint16_t NOISE_SIZE = 256;
 constexpr std::uint32_t NOISE_SEED = 1;
 constexpr int LATE_HEADER_MS = 400;
 constexpr int LATE_DATA_MS = 140;
 constexpr int TRICKLE_GAP_MS = 150;
+constexpr std::uint16_t UNKNOWN_ID = 1;
 
 // 0 after a stop signal, a client's departure under --exit-on-disconnect
 // and --help; 1 for a usage error, a port that cannot be bound or a failed

@@ -121,7 +121,7 @@ const std::vector<Option_Row>& option_rows() {
              options->faults.drop_after = number(text, 0xFFFFFFFF, "request count (1 or more)", 1);
          }},
         {"bad-frame", "ID:KIND",
-         "answer ID (* for every request) with a malformed or badly timed frame; "
+         "answer ID (* for every request) with a malformed, badly timed or unknown frame; "
          "KIND: " +
              bad_frame_kind_names() + "; repeatable",
          [](const std::string& text, Serve_Options* options) {

@@ -129,11 +129,28 @@ TEST(End_To_End, RunWritesItsLogInFewWrites) {
     EXPECT_LE(run.writes, MOST_WRITES);
 }
 
-// The first line is in the pipe while the run still has its 2.9 s of pauses
-// ahead: the log is flushed before every wait, not kept until exit.
+// Each text is in the pipe while the run still has the pauses after it
+// ahead: the log is handed on before every wait, not kept until exit. Power
+// ON's line comes before its own pause and the last step's; its answer,
+// printed after that pause, before the last one.
 TEST(End_To_End, LogReachesAPipeAsItHappens) {
+    struct Arrival {
+        const char* text;
+        double pauses_after_s;  // the pauses still ahead of the text, at least
+    };
+    const Arrival arrivals[] = {
+        {"Initate the WuK", 2.9},
+        {"SET MyPowerMode(ON) - 1405", 2.0},
+        {"Read command ID: 1405 Response for 1405", 1.0},
+    };
+    constexpr double SLACK_S = 0.2;
+    std::vector<std::string> texts;
+    for (const Arrival& a : arrivals) texts.push_back(a.text);
     Sim_Process sim(with_unit_ports({}));
-    EXPECT_GT(seconds_after_first_line(program_command("WUK_COMMAND"), "Initate the WuK", RUN_TIMEOUT_MS), 2.0);
+    const std::vector<double> seconds =
+        seconds_before_end(program_command("WUK_COMMAND"), texts, RUN_TIMEOUT_MS);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_GT(seconds[i], arrivals[i].pauses_after_s - SLACK_S) << arrivals[i].text;
 }
 
 // A unit that misbehaves: the run still completes with the right lines and
@@ -190,6 +207,10 @@ const Fault_Scenario FAULTS[] = {
      {"GET Wuk version - 2772\nError at read!! 0x07 Handle it!!\n1\n",
       "SET MyPowerMode(ON) - 1405\nError in SET MyPowerMode(ON) 4\n"},
      9},
+    {"record_of_no_message", true, {"--bad-frame", "2772:unknown"}, 0,
+     {"GET Wuk version - 2772\nRead command ID: 1Unhandled Control Message 1\n0\n",
+      "GET Time - 2460\nRead command ID: 2460"},
+     0},
     {"nonzero_results", true,
      {"--result", "2455=5", "--result", "2457=6", "--result", "2459=7", "--result", "1406=8",
       "--result", "1407=9", "--result", "1405=10", "--result", "2450=11"},

@@ -372,7 +372,7 @@ TEST(Link, MalformedOrLateAnswers) {
         const char* kind;
         std::uint8_t result;
         std::uint8_t next_read;  // what the read after it gives
-        milliseconds at_least;   // before the read gives up
+        milliseconds at_least;   // before the read returns
     } cases[] = {
         // skipped whole: the stream stays in step
         {"long", result::FRAME_TOO_LONG, result::OK, milliseconds(0)},

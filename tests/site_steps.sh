@@ -118,6 +118,13 @@ run_block Running_against_the_unit.1
   fail "a refused step: $(text run.txt)"
 stop_sim
 
+echo "site steps, $top: a record the program does not know"
+start_sim "$work/sim.log" --bad-frame 2772:unknown
+run_block Running_against_the_unit.1
+[[ $(text run.txt) == *$'\nRead command ID: 1Unhandled Control Message 1\n'* ]] ||
+  fail "an unknown record: $(text run.txt)"
+stop_sim
+
 echo "site steps, $top: no unit listening"
 run_block Running_against_the_unit.1
 [[ $(text run.txt) == $'Initate the WuK\n Error!! 8 in etc_Init()' ]] || fail "no unit: $(text run.txt)"

@@ -216,22 +216,25 @@ Counted_Run run_counting_writes(const std::vector<std::string>& argv, int timeou
     return Counted_Run{wait_until(pid, deadline), std::move(output), writes};
 }
 
-double seconds_after_first_line(const std::vector<std::string>& argv, const std::string& first_line,
-                                int timeout_ms) {
+std::vector<double> seconds_before_end(const std::vector<std::string>& argv,
+                                       const std::vector<std::string>& texts, int timeout_ms) {
     const Pipe out;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     const pid_t pid = spawn(argv, {out.write_end});
-    Clock::time_point first{};
-    const std::string text = read_all(out.read_end, deadline, [&first](const std::string& so_far) {
-        if (first == Clock::time_point{} && so_far.find('\n') != std::string::npos)
-            first = Clock::now();
+    std::vector<Clock::time_point> seen(texts.size());
+    read_all(out.read_end, deadline, [&](const std::string& so_far) {
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            if (seen[i] == Clock::time_point{} && so_far.find(texts[i]) != std::string::npos)
+                seen[i] = Clock::now();
         return true;
     });
     const auto end = Clock::now();
     wait_until(pid, deadline);
-    if (text.compare(0, first_line.size(), first_line) != 0)
-        throw std::runtime_error("unexpected output:\n" + text);
-    return std::chrono::duration<double>(end - first).count();
+    std::vector<double> seconds;
+    for (const Clock::time_point& at : seen)
+        seconds.push_back(at == Clock::time_point{} ? -1.0
+                                                    : std::chrono::duration<double>(end - at).count());
+    return seconds;
 }
 
 std::vector<std::string> program_command(const char* entry) {

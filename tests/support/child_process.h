@@ -50,11 +50,12 @@ struct Counted_Run {
 // call's bytes apart, so that each read takes exactly one write.
 Counted_Run run_counting_writes(const std::vector<std::string>& argv, int timeout_ms);
 
-// Runs argv[0] with its standard output to a pipe and returns the seconds
-// from its first output line (which must start with `first_line`) to the
-// end of its output: how long the rest took to follow.
-double seconds_after_first_line(const std::vector<std::string>& argv, const std::string& first_line,
-                                int timeout_ms);
+// Runs argv[0] with its standard output to a pipe and returns, for each
+// text, the seconds from the moment the pipe first held it to the end of
+// the output: how long the rest took to follow (-1 for a text that never
+// came).
+std::vector<double> seconds_before_end(const std::vector<std::string>& argv,
+                                       const std::vector<std::string>& texts, int timeout_ms);
 
 // The command that runs the program: the words of the environment entry
 // `entry` (such as "cmake/wine-run.sh PREFIX wuk.exe"), or the program as
