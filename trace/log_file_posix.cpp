@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "log_file.h"
+#include "refusal.h"
 #include "os_time.h"
 
 namespace log_file {
@@ -18,10 +19,6 @@ int descriptor = -1;
 constexpr int SHARED_LOCK_TRIES = 20;
 constexpr std::int64_t SHARED_LOCK_WAIT_US = 5000;
 
-bool fail(char* reason, std::size_t size, const char* text) {
-    std::snprintf(reason, size, "%s", text);
-    return false;
-}
 
 }  // namespace
 
@@ -31,7 +28,7 @@ bool open(const char* entry, const char* default_name, char* name, std::size_t n
     if (named == nullptr || *named == '\0') named = default_name;
     if (std::strlen(named) >= name_size) {
         std::snprintf(name, name_size, "%.64s...", named);
-        return fail(reason, reason_size, std::strerror(ENAMETOOLONG));
+        return refusal(reason, reason_size, std::strerror(ENAMETOOLONG));
     }
     std::strcpy(name, named);
     // Read too, for the last byte; O_APPEND puts every write at the end.
@@ -41,11 +38,11 @@ bool open(const char* entry, const char* default_name, char* name, std::size_t n
     // A log its user may append to but not read is still a log; only the
     // check of its last byte is lost.
     if (descriptor < 0 && errno == EACCES) descriptor = ::open(name, O_WRONLY | FLAGS, 0666);
-    if (descriptor < 0) return fail(reason, reason_size, std::strerror(errno));
+    if (descriptor < 0) return refusal(reason, reason_size, std::strerror(errno));
     struct stat status {};
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         close();
-        return fail(reason, reason_size, "not a regular file");
+        return refusal(reason, reason_size, "not a regular file");
     }
     fcntl(descriptor, F_SETFL, O_APPEND);
     return true;
@@ -81,7 +78,7 @@ bool append(const char* bytes, std::size_t length, char* reason, std::size_t rea
         written = ::write(descriptor, bytes, length);
     } while (written < 0 && errno == EINTR);
     if (written == static_cast<ssize_t>(length)) return true;
-    return fail(reason, reason_size, std::strerror(written < 0 ? errno : ENOSPC));
+    return refusal(reason, reason_size, std::strerror(written < 0 ? errno : ENOSPC));
 }
 
 void close() {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "log_file.h"
+#include "refusal.h"
 
 namespace log_file {
 namespace {
@@ -24,13 +25,6 @@ constexpr DWORD LOCK_OFFSET_HIGH = 0x40000000;
 HANDLE file = INVALID_HANDLE_VALUE;
 wchar_t wide[WIDE_PATH_SIZE];  // one call at a time: the program has one thread
 
-bool fail(char* reason, std::size_t size, const char* text, unsigned long error = 0) {
-    if (error != 0)
-        std::snprintf(reason, size, "%s (error %lu)", text, error);
-    else
-        std::snprintf(reason, size, "%s", text);
-    return false;
-}
 
 OVERLAPPED at(DWORD low, DWORD high) {
     OVERLAPPED where{};
@@ -60,18 +54,18 @@ bool open(const char* entry, const char* default_name, char* name, std::size_t n
           char* reason, std::size_t reason_size) {
     wchar_t wide_entry[ENTRY_SIZE];
     if (MultiByteToWideChar(CP_UTF8, 0, entry, -1, wide_entry, ENTRY_SIZE) == 0)
-        return fail(reason, reason_size, "bad entry name");
+        return refusal(reason, reason_size, "bad entry name");
     const DWORD named = GetEnvironmentVariableW(wide_entry, wide, WIDE_PATH_SIZE);
     if (named >= WIDE_PATH_SIZE) {
         std::snprintf(name, name_size, "%s", entry);
-        return fail(reason, reason_size, "path too long");
+        return refusal(reason, reason_size, "path too long");
     }
     if (named == 0 && MultiByteToWideChar(CP_UTF8, 0, default_name, -1, wide, WIDE_PATH_SIZE) == 0)
-        return fail(reason, reason_size, "bad default name");
+        return refusal(reason, reason_size, "bad default name");
     if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, name, static_cast<int>(name_size), nullptr,
                             nullptr) == 0) {
         std::snprintf(name, name_size, "%s", entry);
-        return fail(reason, reason_size, "path too long");
+        return refusal(reason, reason_size, "path too long");
     }
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end
     // of the file as it is then, whoever else appends. Read too, for the
@@ -79,11 +73,11 @@ bool open(const char* entry, const char* default_name, char* name, std::size_t n
     file = CreateFileW(wide, FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return fail(reason, reason_size, "cannot open", GetLastError());
+    if (file == INVALID_HANDLE_VALUE) return refusal(reason, reason_size, "cannot open", GetLastError());
     // A device (NUL, CON, a COM port) or a pipe is no log.
     if (GetFileType(file) != FILE_TYPE_DISK) {
         close();
-        return fail(reason, reason_size, "not a regular file");
+        return refusal(reason, reason_size, "not a regular file");
     }
     return true;
 }
@@ -106,7 +100,7 @@ bool append(const char* bytes, std::size_t length, char* reason, std::size_t rea
     const bool written = write_all(bytes, length);
     const DWORD error = GetLastError();
     if (locked) unlock();
-    return written || fail(reason, reason_size, "cannot write", error);
+    return written || refusal(reason, reason_size, "cannot write", error);
 }
 
 void close() {

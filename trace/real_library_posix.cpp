@@ -6,16 +6,13 @@
 #include <cstring>
 
 #include "real_library.h"
+#include "refusal.h"
 
 namespace real_library {
 namespace {
 
 constexpr char DEFAULT_FILE[] = "libwuketc_gen_real.so";
 
-bool fail(char* reason, std::size_t size, const char* text, const char* detail = "") {
-    std::snprintf(reason, size, "%s%s", text, detail);
-    return false;
-}
 
 // True when both addresses lie in one loaded object.
 bool same_module(const void* a, const void* b) {
@@ -28,7 +25,7 @@ bool same_module(const void* a, const void* b) {
 bool choose_path(const void* self, char* path, std::size_t path_size, char* reason,
                  std::size_t reason_size) {
     if (const char* named = getenv(PATH_ENTRY)) {
-        if (std::strlen(named) >= path_size) return fail(reason, reason_size, "path too long");
+        if (std::strlen(named) >= path_size) return refusal(reason, reason_size, "path too long");
         std::strcpy(path, named);
         return true;
     }
@@ -37,21 +34,21 @@ bool choose_path(const void* self, char* path, std::size_t path_size, char* reas
     char own[PATH_MAX];
     if (dladdr(self, &info) == 0 || info.dli_fname == nullptr ||
         realpath(info.dli_fname, own) == nullptr)
-        return fail(reason, reason_size, "cannot find the tracing library's own folder");
+        return refusal(reason, reason_size, "cannot find the tracing library's own folder");
     char* slash = std::strrchr(own, '/');
-    if (slash == nullptr) return fail(reason, reason_size, "cannot find the tracing library's own folder");
+    if (slash == nullptr) return refusal(reason, reason_size, "cannot find the tracing library's own folder");
     slash[1] = '\0';
     const int n = std::snprintf(path, path_size, "%s%s", own, DEFAULT_FILE);
     if (n < 0 || static_cast<std::size_t>(n) >= path_size)
-        return fail(reason, reason_size, "path too long");
+        return refusal(reason, reason_size, "path too long");
     return true;
 }
 
 bool load(const char* path, const void* self, Functions* functions, char* reason,
           std::size_t reason_size) {
-    if (path[0] != '/') return fail(reason, reason_size, "not an absolute path");
+    if (path[0] != '/') return refusal(reason, reason_size, "not an absolute path");
     void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return fail(reason, reason_size, "cannot be loaded: ", dlerror());
+    if (library == nullptr) return refusal(reason, reason_size, "cannot be loaded: ", dlerror());
     void* init = dlsym(library, REAL_INIT_NAME);
     void* write = dlsym(library, REAL_WRITE_NAME);
     void* read = dlsym(library, REAL_READ_NAME);
@@ -62,7 +59,7 @@ bool load(const char* path, const void* self, Functions* functions, char* reason
     if (missing == nullptr && same_module(init, self)) missing = "is the tracing library itself";
     if (missing != nullptr) {
         dlclose(library);
-        return fail(reason, reason_size, missing);
+        return refusal(reason, reason_size, missing);
     }
     functions->init = reinterpret_cast<Init_Function>(init);
     functions->write = reinterpret_cast<Write_Function>(write);

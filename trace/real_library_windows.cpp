@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "real_library.h"
+#include "refusal.h"
 
 namespace real_library {
 namespace {
@@ -17,13 +18,6 @@ constexpr DWORD WIDE_PATH_SIZE = 32768;  // the longest path Windows takes
 
 wchar_t wide[WIDE_PATH_SIZE];  // one call at a time: the program has one thread
 
-bool fail(char* reason, std::size_t size, const char* text, unsigned long error = 0) {
-    if (error != 0)
-        std::snprintf(reason, size, "%s (error %lu)", text, error);
-    else
-        std::snprintf(reason, size, "%s", text);
-    return false;
-}
 
 bool to_utf8(const wchar_t* from, char* to, std::size_t size) {
     return WideCharToMultiByte(CP_UTF8, 0, from, -1, to, static_cast<int>(size), nullptr,
@@ -51,34 +45,34 @@ HMODULE module_of(const void* self) {
 bool choose_path(const void* self, char* path, std::size_t path_size, char* reason,
                  std::size_t reason_size) {
     const DWORD named = GetEnvironmentVariableW(PATH_ENTRY_W, wide, WIDE_PATH_SIZE);
-    if (named >= WIDE_PATH_SIZE) return fail(reason, reason_size, "path too long");
+    if (named >= WIDE_PATH_SIZE) return refusal(reason, reason_size, "path too long");
     if (named == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
         // The folder of this library as loaded, whatever the working directory.
         const HMODULE own = module_of(self);
         const DWORD n = own == nullptr ? 0 : GetModuleFileNameW(own, wide, WIDE_PATH_SIZE);
         if (n == 0 || n >= WIDE_PATH_SIZE)
-            return fail(reason, reason_size, "cannot find the tracing library's own folder",
+            return refusal(reason, reason_size, "cannot find the tracing library's own folder",
                         GetLastError());
         wchar_t* slash = std::wcsrchr(wide, L'\\');
         if (slash == nullptr || static_cast<std::size_t>(slash + 1 - wide) + std::wcslen(DEFAULT_FILE) >= WIDE_PATH_SIZE)
-            return fail(reason, reason_size, "cannot find the tracing library's own folder");
+            return refusal(reason, reason_size, "cannot find the tracing library's own folder");
         std::wcscpy(slash + 1, DEFAULT_FILE);
     } else if (named == 0) {
         wide[0] = L'\0';  // set, but empty
     }
-    if (!to_utf8(wide, path, path_size)) return fail(reason, reason_size, "path too long");
+    if (!to_utf8(wide, path, path_size)) return refusal(reason, reason_size, "path too long");
     return true;
 }
 
 bool load(const char* path, const void* self, Functions* functions, char* reason,
           std::size_t reason_size) {
     if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, WIDE_PATH_SIZE) == 0)
-        return fail(reason, reason_size, "path too long");
-    if (!is_absolute(wide)) return fail(reason, reason_size, "not an absolute path");
+        return refusal(reason, reason_size, "path too long");
+    if (!is_absolute(wide)) return refusal(reason, reason_size, "not an absolute path");
     // A full path, and the real library's own dependencies from its folder:
     // no search path decides what loads.
     const HMODULE library = LoadLibraryExW(wide, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (library == nullptr) return fail(reason, reason_size, "cannot be loaded", GetLastError());
+    if (library == nullptr) return refusal(reason, reason_size, "cannot be loaded", GetLastError());
     const FARPROC init = GetProcAddress(library, REAL_INIT_NAME);
     const FARPROC write = GetProcAddress(library, REAL_WRITE_NAME);
     const FARPROC read = GetProcAddress(library, REAL_READ_NAME);
@@ -89,7 +83,7 @@ bool load(const char* path, const void* self, Functions* functions, char* reason
     if (library == module_of(self)) missing = "is the tracing library itself";
     if (missing != nullptr) {
         FreeLibrary(library);
-        return fail(reason, reason_size, missing);
+        return refusal(reason, reason_size, missing);
     }
     functions->init = reinterpret_cast<Init_Function>(reinterpret_cast<void*>(init));
     functions->write = reinterpret_cast<Write_Function>(reinterpret_cast<void*>(write));
