@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -173,14 +174,25 @@ namespace {
 
 // --- a vendor's library: results the stand-in never gives ----------------
 
+// One run of the program against a vendor's library, then one through the
+// tracing library in front of it, then one replaying that log.
+struct Three_Runs {
+    Program_Run direct, traced, replayed;
+};
+
+Three_Runs run_three_ways(const Temp_Dir& dir, const std::string& log, const std::string& library,
+                          std::vector<std::string> replay_environment = {}) {
+    Program_Run direct = run_in(dir.path(), {WUK_PATH}, {"LD_LIBRARY_PATH=" + folder_of(library)});
+    Program_Run traced = traced_run(dir, log, library);
+    Program_Run replayed = replayed_run(dir, log, std::move(replay_environment));
+    return {std::move(direct), std::move(traced), std::move(replayed)};
+}
+
 TEST(Vendor_Results, TracedAndReplayedTheProgramPrintsTheSameLines) {
     if (under_commands()) GTEST_SKIP() << "the round trip alone runs under the commands";
     Temp_Dir dir;
     const std::string log = dir.file("trace.log");
-    const Program_Run direct =
-        run_in(dir.path(), {WUK_PATH}, {"LD_LIBRARY_PATH=" + folder_of(WUK_VENDOR_LIBRARY)});
-    const Program_Run traced = traced_run(dir, log, WUK_VENDOR_LIBRARY);
-    const Program_Run replayed = replayed_run(dir, log);
+    const auto [direct, traced, replayed] = run_three_ways(dir, log, WUK_VENDOR_LIBRARY);
 
     // The vendor's 1 from a read, 0xc8 from a read and 200 from a write.
     for (const char* text : {"Read command ID: 2772   Serial number: WK042117\n   Software version: "
@@ -204,11 +216,8 @@ TEST(Vendor_Habits, TheLogHoldsTheProgramsCallsAsTheProgramMadeThem) {
     if (under_commands()) GTEST_SKIP() << "the round trip alone runs under the commands";
     Temp_Dir dir;
     const std::string log = dir.file("trace.log");
-    const Program_Run direct =
-        run_in(dir.path(), {WUK_PATH}, {"LD_LIBRARY_PATH=" + folder_of(WUK_MEDDLING_LIBRARY)});
-    const Program_Run traced = traced_run(dir, log, WUK_MEDDLING_LIBRARY);
-    const Program_Run replayed =
-        replayed_run(dir, log, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"});
+    const auto [direct, traced, replayed] =
+        run_three_ways(dir, log, WUK_MEDDLING_LIBRARY, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"});
 
     ASSERT_EQ(direct.exit_status, 0) << direct.out;
     EXPECT_EQ(traced.exit_status, 0);
