@@ -294,6 +294,9 @@ const std::vector<Bad_Line> BAD_LINES = {
      "an etc_Init line lacks address, ports or final", true},
     {"open_quote", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 name=\"DSRC len=7052 data=07",
      "a quoted value without its closing quote", true},
+    // Any value that opens with a quote is quoted, not only the name's.
+    {"quote_opens_a_value", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=\"2455 name=\"DSRC\" len=7052 data=07",
+     "fields not separated by one blank", true},
     {"two_blanks", TIME + "  seq=3 fn=etc_Read result=0" + GOOD_TAIL, "a field that is not key=value",
      true},
     {"after_a_quote", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 name=\"DSRC\"x len=7052 data=07",
