@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # How long tshark takes to open a trace log of 20,000 calls with the
-# plugin, beside the same packets saved as pcapng and read without it
-# (tshark's own start-up and printing). Prints hyperfine's table.
+# plugin: as `tshark -r` prints it (the one-line summary, each packet's
+# Info column), and with every field dissected (`-V`, the whole tree of
+# each packet); beside the same packets saved as pcapng and read without it
+# (tshark's own start-up, reading and printing). Prints hyperfine's report
+# and then each command's median, least and greatest time.
 #   bench/wireshark_open.sh [BUILD]     (default: build, as tools/test-all.sh makes it)
-# Needs tshark and hyperfine (tools/install-deps.sh bench).
+# Needs tshark, hyperfine and python3 (tools/install-deps.sh bench).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -40,6 +43,12 @@ awk -v calls="$calls" 'BEGIN {
 tshark -X "lua_script:$plugin" -r "$work/calls.log" -w "$work/calls.pcapng"
 echo "$(grep -c '^time=' "$work/calls.log") calls, $(wc -c < "$work/calls.log") bytes"
 
-hyperfine -N --warmup 1 --runs "${WUK_BENCH_RUNS:-5}" \
+hyperfine -N --warmup 1 --runs "${WUK_BENCH_RUNS:-5}" --export-json "$work/times.json" \
     -n "log with the plugin" "tshark -X lua_script:$plugin -r $work/calls.log" \
+    -n "log with the plugin, every field (-V)" "tshark -X lua_script:$plugin -r $work/calls.log -V" \
     -n "pcapng without it" "tshark -r $work/calls.pcapng"
+python3 - "$work/times.json" <<'REPORT'
+import json, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print(f"{r['command']:40} median {r['median']:.3f} s ({r['min']:.3f} to {r['max']:.3f} s, {len(r['times'])} runs)")
+REPORT
