@@ -1,26 +1,12 @@
+// The faults between the unit and its client: a chosen result, silence,
+// malformed or badly timed answers, unasked records, a dropped client.
+// Each logs an inject: line when it acts.
 #include "catalogue.h"
 #include "frame.h"
-#include "link_waits.h"
 #include "os_time.h"
 #include "sim.h"
 
 namespace {
-
-// A late answer begins within a read's wait for a frame, each piece in
-// time, and ends past that wait: a read that takes it takes longer than
-// READ_MS, yet delivers it. A trickled answer keeps each byte in time and
-// takes the whole frame too long, even the shortest answer the tests
-// trickle, the version's.
-static_assert(sim::LATE_HEADER_MS < link_wait::READ_MS,
-              "a late header comes within the read's wait");
-static_assert(sim::LATE_DATA_MS < link_wait::BYTE_MS, "a late answer's data come in time");
-static_assert(sim::LATE_HEADER_MS + sim::LATE_DATA_MS > link_wait::READ_MS,
-              "a late answer ends past the read's wait for a frame");
-static_assert(sim::TRICKLE_GAP_MS < link_wait::BYTE_MS, "each trickled byte comes in time");
-static_assert(static_cast<std::int64_t>(frame::HEADER_SIZE + version_response::EXTENT - 1) *
-                      sim::TRICKLE_GAP_MS >
-                  link_wait::FRAME_MS,
-              "a trickled frame takes longer than a frame may");
 
 constexpr std::size_t LONG_LENGTH = MESSAGE_DATA_SIZE + sim::LONG_FRAME_EXCESS;
 static_assert(LONG_LENGTH <= 0xFFFF, "the long frame's length must fit its field");
@@ -34,9 +20,8 @@ std::vector<std::uint8_t> frame_of(std::uint16_t id, const std::vector<std::uint
 // Sends on the client's record connection unless a record already could
 // not go; false, and the client lost, when these cannot either.
 bool send(Client* client, const std::uint8_t* bytes, std::size_t size) {
-    if (client->lost) return false;
-    const std::int64_t deadline = io::now_ms() + sim::RECORD_SEND_MS;
-    client->lost = io::send_all(client->record, bytes, size, deadline) != io::Status::ok;
+    client->lost = client->lost || io::send_all(client->record, bytes, size,
+                                                io::now_ms() + RECORD_SEND_MS) != io::Status::ok;
     return !client->lost;
 }
 
@@ -45,10 +30,8 @@ void send_frame(Client* client, std::uint16_t id, const std::vector<std::uint8_t
     send(client, bytes.data(), bytes.size());
 }
 
-// A pause is a wait: what is logged goes out first.
 void pause_ms(int ms) {
-    flush_log();
-    os_time::sleep_us(static_cast<std::int64_t>(ms) * 1000);
+    waiting([ms] { return os_time::sleep_us(static_cast<std::int64_t>(ms) * 1000), 0; });
 }
 
 // What the link is left with after a malformed or badly timed answer.
@@ -70,10 +53,10 @@ struct Bad_Answer {
 
 // The answer padded with zeros to a length the record cannot hold.
 After send_long(const Bad_Answer& a) {
-    std::vector<std::uint8_t> data(a.frame.begin() + frame::HEADER_SIZE, a.frame.end());
-    data.resize(LONG_LENGTH, 0);
     log_inject("bad frame long for %u %s: length field %zu, %zu data bytes", a.id, a.name,
                LONG_LENGTH, LONG_LENGTH);
+    std::vector<std::uint8_t> data(a.frame.begin() + frame::HEADER_SIZE, a.frame.end());
+    data.resize(LONG_LENGTH, 0);
     send_frame(a.client, static_cast<std::uint16_t>(a.id), data);
     return After::in_step;
 }

@@ -2,10 +2,7 @@
 // loopback ports, answering each request frame on the record connection
 // and injecting the faults its options ask for. This file: the options,
 // one table that the parser and the help text both read.
-#include <getopt.h>
-
 #include <cstdio>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,18 +56,19 @@ bool reports_result(std::uint16_t id) {
     return catalogue::is_request(id) && catalogue::find(id)->result_offset != catalogue::NO_RESULT;
 }
 
-std::string joined(const std::vector<unsigned>& numbers, const char* separator) {
-    std::string text;
-    for (const unsigned n : numbers) text += (text.empty() ? "" : separator) + std::to_string(n);
-    return text;
-}
-
 // "1408, 1423, 2483": the records the unit can send unasked.
 std::string unsolicited_ids() {
-    std::vector<unsigned> ids;
+    std::string ids;
     for (const catalogue::Message_Info* m = catalogue::begin(); m != catalogue::end(); ++m)
-        if (m->unsolicited) ids.push_back(m->id);
-    return joined(ids, ", ");
+        if (m->unsolicited) ids += (ids.empty() ? "" : ", ") + std::to_string(m->id);
+    return ids;
+}
+
+std::string default_ports() {
+    std::string text;
+    for (const std::uint16_t port : ports::UNIT_DEFAULTS)
+        text += (text.empty() ? "" : ",") + std::to_string(port);
+    return text;
 }
 
 using Parser = void (*)(const std::string& value, Serve_Options* options);
@@ -87,7 +85,7 @@ const std::vector<Option_Row>& option_rows() {
     static const std::vector<Option_Row> rows = {
         {"ports", "A,B,C,D",
          "request, record, third and fourth port (0: any free port; default " +
-             joined({std::begin(ports::UNIT_DEFAULTS), std::end(ports::UNIT_DEFAULTS)}, ",") + ")",
+             default_ports() + ")",
          [](const std::string& text, Serve_Options* options) {
              const std::vector<std::string> parts = comma_separated(text);
              if (parts.size() != ports::COUNT)
@@ -141,16 +139,10 @@ const std::vector<Option_Row>& option_rows() {
          [](const std::string& text, Serve_Options* options) {
              options->ports_fd = static_cast<int>(number(text, 0x7FFFFFFF, "descriptor"));
          }},
-        {"exit-on-disconnect", "", "exit 0 once the client's request connection ends",
-         [](const std::string&, Serve_Options* options) { options->exit_on_disconnect = true; }},
         {"help", "", "print this list and exit (also -h)", nullptr},
     };
     return rows;
 }
-
-// getopt_long reports a long option by its row's index past this.
-constexpr int FIRST_ROW_CODE = 0x100;
-constexpr char SHORT_HELP = 'h';
 
 void print_help() {
     std::fputs("usage: wuk-sim [option...]\n", stdout);
@@ -161,46 +153,37 @@ void print_help() {
     }
 }
 
-// False for help; throws a Usage_Error.
-bool parse_options(int argc, char** argv, Serve_Options* options) {
-    const std::vector<Option_Row>& rows = option_rows();
-    std::vector<option> long_options;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        long_options.push_back({rows[i].name, *rows[i].value ? required_argument : no_argument,
-                                nullptr, FIRST_ROW_CODE + static_cast<int>(i)});
-    long_options.push_back({nullptr, 0, nullptr, 0});
+const Option_Row* find_row(const std::string& name) {
+    for (const Option_Row& row : option_rows())
+        if (name == row.name) return &row;
+    return nullptr;
+}
 
-    // "+": stop at the first word that is no option; ":": report a missing
-    // value instead of printing getopt's own message.
-    const char short_options[] = {'+', ':', SHORT_HELP, '\0'};
-    opterr = 0;
-    for (int code;
-         (code = getopt_long(argc, argv, short_options, long_options.data(), nullptr)) != -1;) {
-        if (code == SHORT_HELP) return false;
-        if (code == ':') {
-            const Option_Row& row = rows[static_cast<std::size_t>(optopt - FIRST_ROW_CODE)];
-            const std::string name = std::string("--") + row.name;
-            throw Usage_Error{name + " needs a value: " + name + " " + row.value};
-        }
-        if (code < FIRST_ROW_CODE) {
-            // An unknown letter is named alone: it may sit in a word of several
-            // ("-xy"), which getopt has not yet passed. A long option is
-            // named by its word.
-            const bool letter = optopt > 0 && optopt < FIRST_ROW_CODE;
-            throw Usage_Error{"unknown option '" +
-                              (letter ? std::string("-") + static_cast<char>(optopt)
-                                      : std::string(argv[optind - 1])) +
-                              "'"};
-        }
-        const Option_Row& row = rows[static_cast<std::size_t>(code - FIRST_ROW_CODE)];
-        if (!row.parse) return false;
+// Each option takes its value as the next word or after "="; false for
+// help. Throws a Usage_Error.
+bool parse_options(int argc, char** argv, Serve_Options* options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "-h") return false;
+        // A letter is named alone, even inside a word of several ("-xy").
+        if (word.size() > 1 && word[0] == '-' && word[1] != '-')
+            throw Usage_Error{"unknown option '" + word.substr(0, 2) + "'"};
+        const std::string::size_type equals = word.find('=');
+        const bool has_value = equals != std::string::npos;
+        const Option_Row* row =
+            word.compare(0, 2, "--") == 0 ? find_row(word.substr(2, equals - 2)) : nullptr;
+        if (!row || (has_value && !*row->value))
+            throw Usage_Error{"unknown option '" + word + "'"};
+        if (!row->parse) return false;
+        const std::string name = std::string("--") + row->name;
+        if (*row->value && !has_value && i + 1 == argc)
+            throw Usage_Error{name + " needs a value: " + name + " " + row->value};
         try {
-            row.parse(optarg ? optarg : "", options);
+            row->parse(has_value ? word.substr(equals + 1) : *row->value ? argv[++i] : "", options);
         } catch (const Usage_Error& error) {
-            throw Usage_Error{std::string("--") + row.name + ": " + error.text};
+            throw Usage_Error{name + ": " + error.text};
         }
     }
-    if (optind < argc) throw Usage_Error{"unknown option '" + std::string(argv[optind]) + "'"};
     return true;
 }
 
