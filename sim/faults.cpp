@@ -42,20 +42,21 @@ enum class After {
     stall,        // nothing more goes out to this client
 };
 
+// The proper answer, its data and its whole frame, and where it was to go.
 struct Bad_Answer {
     unsigned id;
     const char* name;
-    std::vector<std::uint8_t> frame;  // the proper answer's
+    const std::vector<std::uint8_t>& data;
+    std::vector<std::uint8_t> frame;
     Client* client;
     std::mt19937& noise;
-    std::size_t data_size() const { return frame.size() - frame::HEADER_SIZE; }
 };
 
 // The answer padded with zeros to a length the record cannot hold.
 After send_long(const Bad_Answer& a) {
     log_inject("bad frame long for %u %s: length field %zu, %zu data bytes", a.id, a.name,
                LONG_LENGTH, LONG_LENGTH);
-    std::vector<std::uint8_t> data(a.frame.begin() + frame::HEADER_SIZE, a.frame.end());
+    std::vector<std::uint8_t> data = a.data;
     data.resize(LONG_LENGTH, 0);
     send_frame(a.client, static_cast<std::uint16_t>(a.id), data);
     return After::in_step;
@@ -64,9 +65,9 @@ After send_long(const Bad_Answer& a) {
 // The header promises the whole answer; half of its data follows, then
 // what `after` says.
 After send_cut(const Bad_Answer& a, const char* kind, const char* then, After after) {
-    const std::size_t half = a.data_size() / 2;
+    const std::size_t half = a.data.size() / 2;
     log_inject("bad frame %s for %u %s: %zu of %zu data bytes, then %s", kind, a.id, a.name, half,
-               a.data_size(), then);
+               a.data.size(), then);
     send(a.client, a.frame.data(), frame::HEADER_SIZE + half);
     return after;
 }
@@ -91,7 +92,7 @@ After send_late(const Bad_Answer& a) {
     pause_ms(sim::LATE_HEADER_MS);
     send(a.client, a.frame.data(), frame::HEADER_SIZE);
     pause_ms(sim::LATE_DATA_MS);
-    send(a.client, a.frame.data() + frame::HEADER_SIZE, a.data_size());
+    send(a.client, a.frame.data() + frame::HEADER_SIZE, a.data.size());
     return After::in_step;
 }
 
@@ -106,10 +107,9 @@ After send_trickle(const Bad_Answer& a) {
 
 // The answer's data as a record that no message of the catalogue is.
 After send_unknown(const Bad_Answer& a) {
-    const std::vector<std::uint8_t> data(a.frame.begin() + frame::HEADER_SIZE, a.frame.end());
     log_inject("bad frame unknown for %u %s: sent as ID %u", a.id, a.name,
                static_cast<unsigned>(sim::UNKNOWN_ID));
-    send_frame(a.client, sim::UNKNOWN_ID, data);
+    send_frame(a.client, sim::UNKNOWN_ID, a.data);
     return After::in_step;
 }
 
@@ -182,7 +182,8 @@ const char* Faulty_Unit::respond(const Request& request, Client* client) {
         } else if (faults_.silent.count(request.id) != 0) {
             log_inject("silent, no answer to %u %s", id, name);
         } else if (kind) {
-            after = kind->send(Bad_Answer{id, name, frame_of(request.id, answer), client, noise_});
+            after = kind->send(
+                Bad_Answer{id, name, answer, frame_of(request.id, answer), client, noise_});
         } else {
             send_frame(client, request.id, answer);
             log_frame(sim::LOG_TX, request.id, answer.data(), answer.size());

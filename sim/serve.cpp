@@ -44,7 +44,8 @@ void let_stops_in(bool in) {
 // Takes the client's four connections in the order the library makes them.
 bool accept_client(const int* listeners, int* connections) {
     for (int role = ports::REQUEST; role < ports::COUNT; ++role) {
-        connections[role] = waiting([&] { return io::accept_connection(listeners[role], RECORD_SEND_MS); });
+        connections[role] =
+            waiting([&] { return io::accept_connection(listeners[role], RECORD_SEND_MS); });
         if (connections[role] == io::NO_SOCKET) return fail("accept failed"), false;
         log_line("accept %s connection", ports::ROLE_NAMES[role]);
     }

@@ -71,73 +71,71 @@ std::string default_ports() {
     return text;
 }
 
-using Parser = void (*)(const std::string& value, Serve_Options* options);
-
 // Every option. One with an empty `value` takes none; help has no parser.
 struct Option_Row {
     const char* name;  // without the leading "--"
     const char* value;
     std::string text;
-    Parser parse;
+    void (*parse)(const std::string& value, Serve_Options* options);
 };
 
 const std::vector<Option_Row>& option_rows() {
+    using Value = const std::string&;
     static const std::vector<Option_Row> rows = {
         {"ports", "A,B,C,D",
-         "request, record, third and fourth port (0: any free port; default " +
-             default_ports() + ")",
-         [](const std::string& text, Serve_Options* options) {
-             const std::vector<std::string> parts = comma_separated(text);
+         "request, record, third and fourth port (0: any free port; default " + default_ports() +
+             ")",
+         [](Value v, Serve_Options* o) {
+             const std::vector<std::string> parts = comma_separated(v);
              if (parts.size() != ports::COUNT)
                  throw Usage_Error{"four ports are needed, separated by commas"};
              for (int i = 0; i < ports::COUNT; ++i)
-                 options->ports[i] =
+                 o->ports[i] =
                      static_cast<std::uint16_t>(number(parts[i], 0xFFFF, "port (0..65535)"));
          }},
         {"result", "ID=N", "answer ID with the failure result N (1..255); repeatable",
-         [](const std::string& text, Serve_Options* options) {
-             const auto parts = split_at(text, '=', "ID=N");
+         [](Value v, Serve_Options* o) {
+             const auto parts = split_at(v, '=', "ID=N");
              const std::uint16_t id =
                  message_id(parts.first, reports_result, "an answer with a result");
-             options->faults.results[id] = static_cast<std::uint8_t>(
-                 number(parts.second, 0xFF, "failure result (1..255)", 1));
+             o->faults.results[id] =
+                 static_cast<std::uint8_t>(number(parts.second, 0xFF, "failure result (1..255)", 1));
          }},
         {"silent", "ID", "never answer ID; repeatable",
-         [](const std::string& text, Serve_Options* options) {
-             options->faults.silent.insert(message_id(text, catalogue::is_request, ANSWERED));
+         [](Value v, Serve_Options* o) {
+             o->faults.silent.insert(message_id(v, catalogue::is_request, ANSWERED));
          }},
         {"unsolicited", "ID[,ID...]",
          "after each answer also send these records (" + unsolicited_ids() + "); repeatable",
-         [](const std::string& text, Serve_Options* options) {
-             for (const std::string& part : comma_separated(text))
-                 options->faults.unsolicited.push_back(
+         [](Value v, Serve_Options* o) {
+             for (const std::string& part : comma_separated(v))
+                 o->faults.unsolicited.push_back(
                      message_id(part, catalogue::is_unsolicited,
                                 "an unsolicited record (" + unsolicited_ids() + ")"));
          }},
         {"drop-after", "N", "close a client's connections after its Nth request",
-         [](const std::string& text, Serve_Options* options) {
-             options->faults.drop_after = number(text, 0xFFFFFFFF, "request count (1 or more)", 1);
+         [](Value v, Serve_Options* o) {
+             o->faults.drop_after = number(v, 0xFFFFFFFF, "request count (1 or more)", 1);
          }},
         {"bad-frame", "ID:KIND",
-         "answer ID (* for every request) with a malformed, badly timed or unknown frame; "
-         "KIND: " +
+         "answer ID (* for every request) with a malformed, badly timed or unknown frame; KIND: " +
              bad_frame_kind_names() + "; repeatable",
-         [](const std::string& text, Serve_Options* options) {
-             const auto parts = split_at(text, ':', "ID:KIND");
+         [](Value v, Serve_Options* o) {
+             const auto parts = split_at(v, ':', "ID:KIND");
              const Bad_Frame_Kind* kind = find_bad_frame_kind(parts.second);
              if (!kind)
-                 throw Usage_Error{"'" + parts.second + "' is no kind (" + bad_frame_kind_names() +
-                                   ")"};
+                 throw Usage_Error{"'" + parts.second + "' is no kind (" +
+                                   bad_frame_kind_names() + ")"};
              if (parts.first == EVERY_REQUEST)
-                 options->faults.bad_frame_for_all = kind;
+                 o->faults.bad_frame_for_all = kind;
              else
-                 options->faults
-                     .bad_frames[message_id(parts.first, catalogue::is_request, ANSWERED)] = kind;
+                 o->faults.bad_frames[message_id(parts.first, catalogue::is_request, ANSWERED)] =
+                     kind;
          }},
         {sim::PORTS_FD_OPTION + 2, "N",
          "once listening, write the bound ports to descriptor N as \"A B C D\" and close it",
-         [](const std::string& text, Serve_Options* options) {
-             options->ports_fd = static_cast<int>(number(text, 0x7FFFFFFF, "descriptor"));
+         [](Value v, Serve_Options* o) {
+             o->ports_fd = static_cast<int>(number(v, 0x7FFFFFFF, "descriptor"));
          }},
         {"help", "", "print this list and exit (also -h)", nullptr},
     };
@@ -153,12 +151,6 @@ void print_help() {
     }
 }
 
-const Option_Row* find_row(const std::string& name) {
-    for (const Option_Row& row : option_rows())
-        if (name == row.name) return &row;
-    return nullptr;
-}
-
 // Each option takes its value as the next word or after "="; false for
 // help. Throws a Usage_Error.
 bool parse_options(int argc, char** argv, Serve_Options* options) {
@@ -170,10 +162,10 @@ bool parse_options(int argc, char** argv, Serve_Options* options) {
             throw Usage_Error{"unknown option '" + word.substr(0, 2) + "'"};
         const std::string::size_type equals = word.find('=');
         const bool has_value = equals != std::string::npos;
-        const Option_Row* row =
-            word.compare(0, 2, "--") == 0 ? find_row(word.substr(2, equals - 2)) : nullptr;
-        if (!row || (has_value && !*row->value))
-            throw Usage_Error{"unknown option '" + word + "'"};
+        const Option_Row* row = nullptr;
+        for (const Option_Row& r : option_rows())
+            if (word.compare(0, 2, "--") == 0 && word.substr(2, equals - 2) == r.name) row = &r;
+        if (!row || (has_value && !*row->value)) throw Usage_Error{"unknown option '" + word + "'"};
         if (!row->parse) return false;
         const std::string name = std::string("--") + row->name;
         if (*row->value && !has_value && i + 1 == argc)
