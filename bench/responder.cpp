@@ -7,9 +7,6 @@
 //   responder [--ports-fd N] [PORT1 PORT2 PORT3 PORT4]    (default 0 0 0 0: any free ports)
 // It writes the ports bound to descriptor N as the simulator does, so
 // tools/sim.sh starts it as it starts the simulator.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,49 +23,25 @@
 #include "ports.h"
 #include "results.h"
 #include "sim_constants.h"
+#include "socket_listen.h"
 
 namespace {
 
 constexpr char READY_PREFIX[] = "responder: listening on 127.0.0.1 ports ";
 constexpr int FIRST_PORT_ARGUMENT = 1;
 constexpr std::size_t ANSWER_SIZE = frame::HEADER_SIZE + version_response::EXTENT;
-constexpr int NO_SOCKET = -1;
+constexpr int SEND_MS = 1000;  // an answer that cannot go out in this long ends the client
 
 int fail(const char* what) {
     std::fprintf(stderr, "responder: %s: %s\n", what, std::strerror(errno));
     return EXIT_FAILURE;
 }
 
-int listen_on_loopback(std::uint16_t port, std::uint16_t* bound) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    const int one = 1;
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (s < 0 || setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-        bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(s, SOMAXCONN) != 0 || getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        if (s >= 0) close(s);
-        return NO_SOCKET;
-    }
-    *bound = ntohs(address.sin_port);
-    return s;
-}
-
-io::Status receive(void* context, std::uint8_t* bytes, std::size_t size, std::size_t* received) {
-    const ssize_t n = recv(*static_cast<const int*>(context), bytes, size, 0);
-    if (n <= 0) return n == 0 ? io::Status::closed : io::Status::failed;
-    *received = static_cast<std::size_t>(n);
-    return io::Status::ok;
-}
-
 // Answers every request until the client closes a connection or sends
 // something that is no frame.
 void serve(const int (&connections)[ports::COUNT], const std::uint8_t (&answer)[ANSWER_SIZE]) {
     int request_connection = connections[ports::REQUEST];
-    const Byte_Source source{receive, &request_connection};
+    const Byte_Source source{io::receive_blocking, &request_connection};
     static Message_Record request;
     std::size_t length = 0;
     while (read_frame(source, &request.message_id, request.data, &length) == result::OK &&
@@ -99,8 +72,9 @@ int main(int argc, char** argv) {
     std::uint16_t bound[ports::COUNT];
     for (int role = 0; role < ports::COUNT; ++role) {
         const int port = argc == 1 ? 0 : std::atoi(argv[FIRST_PORT_ARGUMENT + role]);
-        listeners[role] = listen_on_loopback(static_cast<std::uint16_t>(port), &bound[role]);
-        if (listeners[role] < 0) return fail("cannot listen on loopback");
+        bound[role] = static_cast<std::uint16_t>(port);
+        listeners[role] = io::listen_on_loopback(&bound[role]);
+        if (listeners[role] == io::NO_SOCKET) return fail("cannot listen on loopback");
     }
     if (ports_fd >= 0) {
         std::FILE* out = fdopen(ports_fd, "w");
@@ -119,13 +93,10 @@ int main(int argc, char** argv) {
 
     for (;;) {
         int connections[ports::COUNT];
-        const int one = 1;
-        for (int role = 0; role < ports::COUNT; ++role) {
-            connections[role] = accept4(listeners[role], nullptr, nullptr, SOCK_CLOEXEC);
-            if (connections[role] < 0 ||
-                setsockopt(connections[role], IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
+        for (int role = 0; role < ports::COUNT; ++role)
+            if ((connections[role] = io::accept_connection(listeners[role], SEND_MS)) ==
+                io::NO_SOCKET)
                 return fail("cannot accept a connection");
-        }
         serve(connections, answer);
         for (const int c : connections) close(c);
     }

@@ -1,26 +1,12 @@
+// The faults between the unit and its client: a chosen result, silence,
+// malformed or badly timed answers, unasked records, a dropped client.
+// Each logs an inject: line when it acts.
 #include "catalogue.h"
 #include "frame.h"
-#include "link_waits.h"
 #include "os_time.h"
 #include "sim.h"
 
 namespace {
-
-// A late answer begins within a read's wait for a frame, each piece in
-// time, and ends past that wait: a read that takes it takes longer than
-// READ_MS, yet delivers it. A trickled answer keeps each byte in time and
-// takes the whole frame too long, even the shortest answer the tests
-// trickle, the version's.
-static_assert(sim::LATE_HEADER_MS < link_wait::READ_MS,
-              "a late header comes within the read's wait");
-static_assert(sim::LATE_DATA_MS < link_wait::BYTE_MS, "a late answer's data come in time");
-static_assert(sim::LATE_HEADER_MS + sim::LATE_DATA_MS > link_wait::READ_MS,
-              "a late answer ends past the read's wait for a frame");
-static_assert(sim::TRICKLE_GAP_MS < link_wait::BYTE_MS, "each trickled byte comes in time");
-static_assert(static_cast<std::int64_t>(frame::HEADER_SIZE + version_response::EXTENT - 1) *
-                      sim::TRICKLE_GAP_MS >
-                  link_wait::FRAME_MS,
-              "a trickled frame takes longer than a frame may");
 
 constexpr std::size_t LONG_LENGTH = MESSAGE_DATA_SIZE + sim::LONG_FRAME_EXCESS;
 static_assert(LONG_LENGTH <= 0xFFFF, "the long frame's length must fit its field");
@@ -34,9 +20,8 @@ std::vector<std::uint8_t> frame_of(std::uint16_t id, const std::vector<std::uint
 // Sends on the client's record connection unless a record already could
 // not go; false, and the client lost, when these cannot either.
 bool send(Client* client, const std::uint8_t* bytes, std::size_t size) {
-    if (client->lost) return false;
-    const std::int64_t deadline = io::now_ms() + sim::RECORD_SEND_MS;
-    client->lost = io::send_all(client->record, bytes, size, deadline) != io::Status::ok;
+    client->lost = client->lost || io::send_all(client->record, bytes, size,
+                                                io::now_ms() + RECORD_SEND_MS) != io::Status::ok;
     return !client->lost;
 }
 
@@ -45,10 +30,8 @@ void send_frame(Client* client, std::uint16_t id, const std::vector<std::uint8_t
     send(client, bytes.data(), bytes.size());
 }
 
-// A pause is a wait: what is logged goes out first.
 void pause_ms(int ms) {
-    flush_log();
-    os_time::sleep_us(static_cast<std::int64_t>(ms) * 1000);
+    waiting([ms] { return os_time::sleep_us(static_cast<std::int64_t>(ms) * 1000), 0; });
 }
 
 // What the link is left with after a malformed or badly timed answer.
@@ -59,21 +42,22 @@ enum class After {
     stall,        // nothing more goes out to this client
 };
 
+// The proper answer, its data and its whole frame, and where it was to go.
 struct Bad_Answer {
     unsigned id;
     const char* name;
-    std::vector<std::uint8_t> frame;  // the proper answer's
+    const std::vector<std::uint8_t>& data;
+    std::vector<std::uint8_t> frame;
     Client* client;
     std::mt19937& noise;
-    std::size_t data_size() const { return frame.size() - frame::HEADER_SIZE; }
 };
 
 // The answer padded with zeros to a length the record cannot hold.
 After send_long(const Bad_Answer& a) {
-    std::vector<std::uint8_t> data(a.frame.begin() + frame::HEADER_SIZE, a.frame.end());
-    data.resize(LONG_LENGTH, 0);
     log_inject("bad frame long for %u %s: length field %zu, %zu data bytes", a.id, a.name,
                LONG_LENGTH, LONG_LENGTH);
+    std::vector<std::uint8_t> data = a.data;
+    data.resize(LONG_LENGTH, 0);
     send_frame(a.client, static_cast<std::uint16_t>(a.id), data);
     return After::in_step;
 }
@@ -81,9 +65,9 @@ After send_long(const Bad_Answer& a) {
 // The header promises the whole answer; half of its data follows, then
 // what `after` says.
 After send_cut(const Bad_Answer& a, const char* kind, const char* then, After after) {
-    const std::size_t half = a.data_size() / 2;
+    const std::size_t half = a.data.size() / 2;
     log_inject("bad frame %s for %u %s: %zu of %zu data bytes, then %s", kind, a.id, a.name, half,
-               a.data_size(), then);
+               a.data.size(), then);
     send(a.client, a.frame.data(), frame::HEADER_SIZE + half);
     return after;
 }
@@ -108,7 +92,7 @@ After send_late(const Bad_Answer& a) {
     pause_ms(sim::LATE_HEADER_MS);
     send(a.client, a.frame.data(), frame::HEADER_SIZE);
     pause_ms(sim::LATE_DATA_MS);
-    send(a.client, a.frame.data() + frame::HEADER_SIZE, a.data_size());
+    send(a.client, a.frame.data() + frame::HEADER_SIZE, a.data.size());
     return After::in_step;
 }
 
@@ -123,10 +107,9 @@ After send_trickle(const Bad_Answer& a) {
 
 // The answer's data as a record that no message of the catalogue is.
 After send_unknown(const Bad_Answer& a) {
-    const std::vector<std::uint8_t> data(a.frame.begin() + frame::HEADER_SIZE, a.frame.end());
     log_inject("bad frame unknown for %u %s: sent as ID %u", a.id, a.name,
                static_cast<unsigned>(sim::UNKNOWN_ID));
-    send_frame(a.client, sim::UNKNOWN_ID, data);
+    send_frame(a.client, sim::UNKNOWN_ID, a.data);
     return After::in_step;
 }
 
@@ -199,7 +182,8 @@ const char* Faulty_Unit::respond(const Request& request, Client* client) {
         } else if (faults_.silent.count(request.id) != 0) {
             log_inject("silent, no answer to %u %s", id, name);
         } else if (kind) {
-            after = kind->send(Bad_Answer{id, name, frame_of(request.id, answer), client, noise_});
+            after = kind->send(
+                Bad_Answer{id, name, answer, frame_of(request.id, answer), client, noise_});
         } else {
             send_frame(client, request.id, answer);
             log_frame(sim::LOG_TX, request.id, answer.data(), answer.size());

@@ -1,5 +1,5 @@
-// What the parts of wuk-sim share: the log, the faults its options ask
-// for, the unit behind them and the serving loop.
+// What the parts of wuk-sim share: the log, the waits, the faults its
+// options ask for, the unit behind them and the serving loop.
 #ifndef WUK_SIM_H
 #define WUK_SIM_H
 
@@ -15,17 +15,27 @@
 #include "sim_constants.h"
 #include "socket_io.h"
 
-// One line per event on stdout, buffered and flushed before every wait (for
-// a connection, a request, a fault's pause): an answer goes out before the
-// lines about it, and the log holds every line before the simulator waits.
+// One line per event on stdout, buffered and written out before every
+// wait, so that an answer goes out before the lines about it.
 void flush_log();
 void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void log_inject(const char* format, ...) __attribute__((format(printf, 1, 2)));  // after LOG_INJECT
 std::string hex_bytes(const std::uint8_t* data, std::size_t size);  // "xx xx", or "(no data)"
-// "<direction> <id> <name> (<brief fields>): <hex bytes>", the name from the
-// catalogue, the fields ("BeaconId 18") from the field table; without the
-// parentheses for a message that has none.
+// "<direction> <id> <name> (<brief fields>): <hex bytes>", the fields
+// ("BeaconId 18") from the field table; no parentheses where there are none.
 void log_frame(const char* direction, std::uint16_t id, const std::uint8_t* data, std::size_t size);
+
+// Every wait (for a connection, a request, a fault's pause) runs inside
+// `waiting`: the log goes out first, and only then may a stop signal end
+// the simulator.
+void wait_begins(bool begins);
+template <typename Wait>
+auto waiting(Wait wait) {
+    wait_begins(true);
+    const auto result = wait();
+    wait_begins(false);
+    return result;
+}
 
 // A malformed or badly timed answer (--bad-frame ID:KIND): a row of the
 // table in faults.cpp; null for a name that is no kind.
@@ -45,15 +55,13 @@ struct Faults {
 struct Serve_Options {
     std::uint16_t ports[ports::COUNT] = {ports::UNIT_DEFAULTS[0], ports::UNIT_DEFAULTS[1],
                                          ports::UNIT_DEFAULTS[2], ports::UNIT_DEFAULTS[3]};
-    bool exit_on_disconnect = false;
     int ports_fd = -1;  // where the bound ports go, or none
     Faults faults;
 };
 
-// Tells the bound ports once all four listen, then serves until a
-// stop signal, or until the client has gone under exit_on_disconnect. The
-// exit status; sim::EXIT_ERROR when a port cannot be bound or a wait fails
-// (said on stderr).
+// Tells the bound ports once all four listen, then serves client after
+// client until a stop signal. sim::EXIT_ERROR, said on stderr, when a port
+// cannot be bound or a wait fails.
 int serve(const Serve_Options& options);
 
 // The simulated unit. The answer's data, the response extent long, to a
@@ -64,8 +72,7 @@ class Unit {
 public:
     std::vector<std::uint8_t> answer(std::uint16_t id, const std::uint8_t* request,
                                      std::uint8_t result);
-    // An unasked record; its transaction status is `requests` truncated to a
-    // byte.
+    // An unasked record; its transaction status is `requests` truncated to a byte.
     static std::vector<std::uint8_t> unsolicited_record(std::uint16_t id, std::uint32_t requests);
 
 private:
@@ -80,11 +87,9 @@ struct Request {
     std::array<std::uint8_t, MESSAGE_DATA_SIZE> data{};  // zero past `length`
 };
 
-namespace sim {
-constexpr int RECORD_SEND_MS = 1000;  // a client that takes no record in this long takes none
-}
-
-// One client, for as long as its request connection lasts.
+// One client, for as long as its request connection lasts. A client that
+// takes no record in RECORD_SEND_MS takes none.
+constexpr int RECORD_SEND_MS = 1000;
 struct Client {
     io::Socket record = io::NO_SOCKET;
     std::uint32_t requests = 0;  // complete request frames so far

@@ -1,6 +1,6 @@
-// What the simulated WuK unit presents to a client and how it logs: the
-// values that the simulator and the tests that run it agree on. Free of
-// project headers, so that any test can take it in.
+// What the simulated WuK unit presents and how it logs: the values that the
+// simulator and the tests that run it agree on. Free of project headers, so
+// that any test can take it in.
 #ifndef WUK_SIM_CONSTANTS_H
 #define WUK_SIM_CONSTANTS_H
 
@@ -8,8 +8,7 @@
 
 namespace sim {
 
-// The 2772 version answer, without the NULs on the wire: SERIAL_NUMBER
-// fills D0..D7, SOFTWARE_VERSION D8..D11.
+// The 2772 version answer without the NULs: D0..D7, then D8..D11.
 constexpr char SERIAL_NUMBER[] = "WK042117";
 constexpr char SOFTWARE_VERSION[] = "0107";
 
@@ -18,9 +17,8 @@ constexpr char SOFTWARE_VERSION[] = "0107";
 constexpr std::uint8_t INITIAL_POWER_MODE = 0;
 constexpr std::uint8_t INITIAL_LINK_MODE = 0;
 
-// Where a program that starts the simulator reads its ports: with
-// --ports-fd N it writes them to descriptor N in this form once all four
-// listen, and closes it; the benchmark's responder does the same.
+// With --ports-fd N the simulator writes its ports to descriptor N in this
+// form once all four listen, and closes it; the benchmark's responder too.
 constexpr char PORTS_FD_OPTION[] = "--ports-fd";
 constexpr char PORTS_FORMAT[] = "%u %u %u %u\n";
 
@@ -31,15 +29,13 @@ constexpr char LOG_RX[] = "rx";
 constexpr char LOG_TX[] = "tx";
 constexpr char LOG_INJECT[] = "inject: ";
 
-// --bad-frame: a long frame's length field and data run LONG_FRAME_EXCESS
-// bytes past the record's data area; short and stall frames announce the
-// whole answer and carry half its data; noise is NOISE_SIZE bytes from a
-// generator seeded with NOISE_SEED, never starting with the first sync
-// byte. A late answer's header goes
+// --bad-frame: a long frame runs LONG_FRAME_EXCESS bytes past the record's
+// data area; short and stall frames announce the whole answer and carry
+// half its data; noise is NOISE_SIZE bytes seeded with NOISE_SEED, never
+// starting with the first sync byte; a late answer's header goes
 // LATE_HEADER_MS after the request, its data LATE_DATA_MS after that; a
 // trickled one a byte each TRICKLE_GAP_MS; an unknown one carries the
-// answer's data under UNKNOWN_ID, which no message of the catalogue has.
-// faults.cpp checks these against the library's waits (link_waits.h).
+// answer's data under UNKNOWN_ID, no message of the catalogue.
 constexpr std::uint16_t LONG_FRAME_EXCESS = 100;
 constexpr std::uint16_t NOISE_SIZE = 256;
 constexpr std::uint32_t NOISE_SEED = 1;
@@ -48,9 +44,8 @@ constexpr int LATE_DATA_MS = 140;
 constexpr int TRICKLE_GAP_MS = 150;
 constexpr std::uint16_t UNKNOWN_ID = 1;
 
-// 0 after a stop signal, a client's departure under --exit-on-disconnect
-// and --help; 1 for a usage error, a port that cannot be bound or a failed
-// wait.
+// 0 after a stop signal and --help; 1 for a usage error, a port that cannot
+// be bound or a failed wait.
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_ERROR = 1;
 

@@ -1,5 +1,4 @@
-#include <time.h>
-
+#include <chrono>
 #include <cstring>
 
 #include "catalogue.h"
@@ -17,9 +16,8 @@ static_assert(sizeof sim::SOFTWARE_VERSION - 1 == version_response::VERSION_SIZE
 
 // Milliseconds since 1970-01-01 00:00 UTC by the host.
 std::int64_t host_utc_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * MS_PER_SECOND + now.tv_nsec / 1000000;
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace

@@ -2,10 +2,7 @@
 // loopback ports, answering each request frame on the record connection
 // and injecting the faults its options ask for. This file: the options,
 // one table that the parser and the help text both read.
-#include <getopt.h>
-
 #include <cstdio>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,98 +56,91 @@ bool reports_result(std::uint16_t id) {
     return catalogue::is_request(id) && catalogue::find(id)->result_offset != catalogue::NO_RESULT;
 }
 
-std::string joined(const std::vector<unsigned>& numbers, const char* separator) {
-    std::string text;
-    for (const unsigned n : numbers) text += (text.empty() ? "" : separator) + std::to_string(n);
-    return text;
-}
-
 // "1408, 1423, 2483": the records the unit can send unasked.
 std::string unsolicited_ids() {
-    std::vector<unsigned> ids;
+    std::string ids;
     for (const catalogue::Message_Info* m = catalogue::begin(); m != catalogue::end(); ++m)
-        if (m->unsolicited) ids.push_back(m->id);
-    return joined(ids, ", ");
+        if (m->unsolicited) ids += (ids.empty() ? "" : ", ") + std::to_string(m->id);
+    return ids;
 }
 
-using Parser = void (*)(const std::string& value, Serve_Options* options);
+std::string default_ports() {
+    std::string text;
+    for (const std::uint16_t port : ports::UNIT_DEFAULTS)
+        text += (text.empty() ? "" : ",") + std::to_string(port);
+    return text;
+}
 
 // Every option. One with an empty `value` takes none; help has no parser.
 struct Option_Row {
     const char* name;  // without the leading "--"
     const char* value;
     std::string text;
-    Parser parse;
+    void (*parse)(const std::string& value, Serve_Options* options);
 };
 
 const std::vector<Option_Row>& option_rows() {
+    using Value = const std::string&;
     static const std::vector<Option_Row> rows = {
         {"ports", "A,B,C,D",
-         "request, record, third and fourth port (0: any free port; default " +
-             joined({std::begin(ports::UNIT_DEFAULTS), std::end(ports::UNIT_DEFAULTS)}, ",") + ")",
-         [](const std::string& text, Serve_Options* options) {
-             const std::vector<std::string> parts = comma_separated(text);
+         "request, record, third and fourth port (0: any free port; default " + default_ports() +
+             ")",
+         [](Value v, Serve_Options* o) {
+             const std::vector<std::string> parts = comma_separated(v);
              if (parts.size() != ports::COUNT)
                  throw Usage_Error{"four ports are needed, separated by commas"};
              for (int i = 0; i < ports::COUNT; ++i)
-                 options->ports[i] =
+                 o->ports[i] =
                      static_cast<std::uint16_t>(number(parts[i], 0xFFFF, "port (0..65535)"));
          }},
         {"result", "ID=N", "answer ID with the failure result N (1..255); repeatable",
-         [](const std::string& text, Serve_Options* options) {
-             const auto parts = split_at(text, '=', "ID=N");
+         [](Value v, Serve_Options* o) {
+             const auto parts = split_at(v, '=', "ID=N");
              const std::uint16_t id =
                  message_id(parts.first, reports_result, "an answer with a result");
-             options->faults.results[id] = static_cast<std::uint8_t>(
-                 number(parts.second, 0xFF, "failure result (1..255)", 1));
+             o->faults.results[id] =
+                 static_cast<std::uint8_t>(number(parts.second, 0xFF, "failure result (1..255)", 1));
          }},
         {"silent", "ID", "never answer ID; repeatable",
-         [](const std::string& text, Serve_Options* options) {
-             options->faults.silent.insert(message_id(text, catalogue::is_request, ANSWERED));
+         [](Value v, Serve_Options* o) {
+             o->faults.silent.insert(message_id(v, catalogue::is_request, ANSWERED));
          }},
         {"unsolicited", "ID[,ID...]",
          "after each answer also send these records (" + unsolicited_ids() + "); repeatable",
-         [](const std::string& text, Serve_Options* options) {
-             for (const std::string& part : comma_separated(text))
-                 options->faults.unsolicited.push_back(
+         [](Value v, Serve_Options* o) {
+             for (const std::string& part : comma_separated(v))
+                 o->faults.unsolicited.push_back(
                      message_id(part, catalogue::is_unsolicited,
                                 "an unsolicited record (" + unsolicited_ids() + ")"));
          }},
         {"drop-after", "N", "close a client's connections after its Nth request",
-         [](const std::string& text, Serve_Options* options) {
-             options->faults.drop_after = number(text, 0xFFFFFFFF, "request count (1 or more)", 1);
+         [](Value v, Serve_Options* o) {
+             o->faults.drop_after = number(v, 0xFFFFFFFF, "request count (1 or more)", 1);
          }},
         {"bad-frame", "ID:KIND",
-         "answer ID (* for every request) with a malformed, badly timed or unknown frame; "
-         "KIND: " +
+         "answer ID (* for every request) with a malformed, badly timed or unknown frame; KIND: " +
              bad_frame_kind_names() + "; repeatable",
-         [](const std::string& text, Serve_Options* options) {
-             const auto parts = split_at(text, ':', "ID:KIND");
+         [](Value v, Serve_Options* o) {
+             const auto parts = split_at(v, ':', "ID:KIND");
              const Bad_Frame_Kind* kind = find_bad_frame_kind(parts.second);
              if (!kind)
-                 throw Usage_Error{"'" + parts.second + "' is no kind (" + bad_frame_kind_names() +
-                                   ")"};
+                 throw Usage_Error{"'" + parts.second + "' is no kind (" +
+                                   bad_frame_kind_names() + ")"};
              if (parts.first == EVERY_REQUEST)
-                 options->faults.bad_frame_for_all = kind;
+                 o->faults.bad_frame_for_all = kind;
              else
-                 options->faults
-                     .bad_frames[message_id(parts.first, catalogue::is_request, ANSWERED)] = kind;
+                 o->faults.bad_frames[message_id(parts.first, catalogue::is_request, ANSWERED)] =
+                     kind;
          }},
         {sim::PORTS_FD_OPTION + 2, "N",
          "once listening, write the bound ports to descriptor N as \"A B C D\" and close it",
-         [](const std::string& text, Serve_Options* options) {
-             options->ports_fd = static_cast<int>(number(text, 0x7FFFFFFF, "descriptor"));
+         [](Value v, Serve_Options* o) {
+             o->ports_fd = static_cast<int>(number(v, 0x7FFFFFFF, "descriptor"));
          }},
-        {"exit-on-disconnect", "", "exit 0 once the client's request connection ends",
-         [](const std::string&, Serve_Options* options) { options->exit_on_disconnect = true; }},
         {"help", "", "print this list and exit (also -h)", nullptr},
     };
     return rows;
 }
-
-// getopt_long reports a long option by its row's index past this.
-constexpr int FIRST_ROW_CODE = 0x100;
-constexpr char SHORT_HELP = 'h';
 
 void print_help() {
     std::fputs("usage: wuk-sim [option...]\n", stdout);
@@ -161,46 +151,31 @@ void print_help() {
     }
 }
 
-// False for help; throws a Usage_Error.
+// Each option takes its value as the next word or after "="; false for
+// help. Throws a Usage_Error.
 bool parse_options(int argc, char** argv, Serve_Options* options) {
-    const std::vector<Option_Row>& rows = option_rows();
-    std::vector<option> long_options;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        long_options.push_back({rows[i].name, *rows[i].value ? required_argument : no_argument,
-                                nullptr, FIRST_ROW_CODE + static_cast<int>(i)});
-    long_options.push_back({nullptr, 0, nullptr, 0});
-
-    // "+": stop at the first word that is no option; ":": report a missing
-    // value instead of printing getopt's own message.
-    const char short_options[] = {'+', ':', SHORT_HELP, '\0'};
-    opterr = 0;
-    for (int code;
-         (code = getopt_long(argc, argv, short_options, long_options.data(), nullptr)) != -1;) {
-        if (code == SHORT_HELP) return false;
-        if (code == ':') {
-            const Option_Row& row = rows[static_cast<std::size_t>(optopt - FIRST_ROW_CODE)];
-            const std::string name = std::string("--") + row.name;
-            throw Usage_Error{name + " needs a value: " + name + " " + row.value};
-        }
-        if (code < FIRST_ROW_CODE) {
-            // An unknown letter is named alone: it may sit in a word of several
-            // ("-xy"), which getopt has not yet passed. A long option is
-            // named by its word.
-            const bool letter = optopt > 0 && optopt < FIRST_ROW_CODE;
-            throw Usage_Error{"unknown option '" +
-                              (letter ? std::string("-") + static_cast<char>(optopt)
-                                      : std::string(argv[optind - 1])) +
-                              "'"};
-        }
-        const Option_Row& row = rows[static_cast<std::size_t>(code - FIRST_ROW_CODE)];
-        if (!row.parse) return false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "-h") return false;
+        // A letter is named alone, even inside a word of several ("-xy").
+        if (word.size() > 1 && word[0] == '-' && word[1] != '-')
+            throw Usage_Error{"unknown option '" + word.substr(0, 2) + "'"};
+        const std::string::size_type equals = word.find('=');
+        const bool has_value = equals != std::string::npos;
+        const Option_Row* row = nullptr;
+        for (const Option_Row& r : option_rows())
+            if (word.compare(0, 2, "--") == 0 && word.substr(2, equals - 2) == r.name) row = &r;
+        if (!row || (has_value && !*row->value)) throw Usage_Error{"unknown option '" + word + "'"};
+        if (!row->parse) return false;
+        const std::string name = std::string("--") + row->name;
+        if (*row->value && !has_value && i + 1 == argc)
+            throw Usage_Error{name + " needs a value: " + name + " " + row->value};
         try {
-            row.parse(optarg ? optarg : "", options);
+            row->parse(has_value ? word.substr(equals + 1) : *row->value ? argv[++i] : "", options);
         } catch (const Usage_Error& error) {
-            throw Usage_Error{std::string("--") + row.name + ": " + error.text};
+            throw Usage_Error{name + ": " + error.text};
         }
     }
-    if (optind < argc) throw Usage_Error{"unknown option '" + std::string(argv[optind]) + "'"};
     return true;
 }
 

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "controller_link.h"
+#include "frame.h"
+#include "messages.h"
 #include "link_waits.h"
 #include "child_process.h"
 #include "results.h"
@@ -364,6 +366,23 @@ TEST(Link_Failure, DroppedConnectionIsLost) {
     }
 }
 
+// The simulator's timings that the table below relies on. A late answer
+// begins within a read's wait for a frame, each piece in time, and ends
+// past that wait: a read that takes it takes longer than READ_MS, yet
+// delivers it. A trickled answer keeps each byte in time and takes the
+// whole frame too long, even the shortest answer trickled here, the
+// version's.
+static_assert(sim::LATE_HEADER_MS < link_wait::READ_MS,
+              "a late header comes within the read's wait");
+static_assert(sim::LATE_DATA_MS < link_wait::BYTE_MS, "a late answer's data come in time");
+static_assert(sim::LATE_HEADER_MS + sim::LATE_DATA_MS > link_wait::READ_MS,
+              "a late answer ends past the read's wait for a frame");
+static_assert(sim::TRICKLE_GAP_MS < link_wait::BYTE_MS, "each trickled byte comes in time");
+static_assert(static_cast<std::int64_t>(frame::HEADER_SIZE + version_response::EXTENT - 1) *
+                      sim::TRICKLE_GAP_MS >
+                  link_wait::FRAME_MS,
+              "a trickled frame takes longer than a frame may");
+
 // An answer that is malformed, or that starts late: the result of the read,
 // how long it took, and whether the link stays in step for the next answer.
 TEST(Link, MalformedOrLateAnswers) {
@@ -417,38 +436,12 @@ TEST(Link, MalformedOrLateAnswers) {
     }
 }
 
-TEST(Link, SimulatorExitsWhenItsClientLeaves) {
-    Sim_Process sim({"--exit-on-disconnect"});
-    ASSERT_EQ(connect(sim), result::OK);
-    const Refusing_Port refusing;
-    // A new etc_Init closes the old connection before it tries the new one.
-    etc_Init(LOOPBACK, refusing.port, refusing.port, refusing.port, refusing.port, 0);
-    EXPECT_EQ(sim.wait_exit(3000), sim::EXIT_OK) << sim.log();
-}
-
 TEST(Link, NewClientReplacesTheOld) {
     Sim_Process sim({});
     ASSERT_EQ(connect(sim), result::OK);
     ASSERT_EQ(connect(sim), result::OK);
     ASSERT_EQ(write(2772, {}), result::OK);
     EXPECT_EQ(read().id, 2772) << sim.log();
-}
-
-TEST(Link, ClientThatNeverCompletesGivesWayToTheNext) {
-    Sim_Process sim({});
-    // Only the request port, by hand; the simulator then waits for the rest.
-    const int lone = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(sim.ports()[0]));
-    ASSERT_EQ(::connect(lone, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_TRUE(sim.wait_for_log("accept request connection", 3000)) << sim.log();
-    ASSERT_EQ(connect(sim), result::OK);
-    ASSERT_EQ(write(2772, {}), result::OK);
-    EXPECT_EQ(read().id, 2772) << sim.log();
-    EXPECT_NE(sim.log().find("close client: a new client arrived"), std::string::npos) << sim.log();
-    close(lone);
 }
 
 // The simulator's options take their value as the next word or after "=".
@@ -473,7 +466,7 @@ TEST(Simulator_Options, UnknownOptionsAreNamedAsGiven) {
         {"-xy", "-x"},
         {"--silent 2772 -xy", "-x"},
         {"--bogus=1", "--bogus=1"},
-        {"--exit-on-disconnect=1", "--exit-on-disconnect=1"},
+        {"--help=1", "--help=1"},
     };
     for (const auto& c : cases) {
         const Finished run = run_program(
@@ -496,7 +489,7 @@ TEST(Simulator_Options, HelpAndUsageErrors) {
         {{"--silent=2483"}, sim::EXIT_ERROR},             // no request
         {{"--unsolicited", "2483,2455"}, sim::EXIT_ERROR}, // 2455 is asked for
         {{"--bad-frame", "2772:slow"}, sim::EXIT_ERROR},  // no such kind
-        {{"--exit-on-disconnect=1"}, sim::EXIT_ERROR},    // takes no value
+        {{"--help=1"}, sim::EXIT_ERROR},                  // takes no value
         {{"--ports", "0,0,0,0", "stray"}, sim::EXIT_ERROR},
         {{"--ports-fd", "three"}, sim::EXIT_ERROR},
         {{"--ports", "0,0,0,0", "--ports-fd", "999"}, sim::EXIT_ERROR},  // not open
@@ -508,7 +501,7 @@ TEST(Simulator_Options, HelpAndUsageErrors) {
         EXPECT_EQ(run.exit_status, c.exit_status) << c.options[0];
         if (c.exit_status == sim::EXIT_OK) {
             EXPECT_EQ(run.output.rfind("usage: wuk-sim", 0), 0u) << run.output;
-            EXPECT_NE(run.output.find("--exit-on-disconnect"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("--bad-frame ID:KIND"), std::string::npos) << run.output;
         } else {
             EXPECT_EQ(run.output, "") << "errors go to stderr, not into the log";
         }

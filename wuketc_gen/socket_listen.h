@@ -1,0 +1,29 @@
+// The unit's side of the loopback link, for the simulator and the
+// benchmark's responder (POSIX only): its ports listening, and a client's
+// connections taken one by one, in blocking calls.
+#ifndef WUKETC_SOCKET_LISTEN_H
+#define WUKETC_SOCKET_LISTEN_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "socket_io.h"
+
+namespace io {
+
+// Listens on 127.0.0.1:*port (0: any free port); *port is then the port
+// bound. NO_SOCKET, with errno, when it cannot.
+Socket listen_on_loopback(std::uint16_t* port);
+
+// The next connection (TCP_NODELAY: answers are small and must not wait
+// for an ACK), its sends bounded to send_ms. Blocks; NO_SOCKET, with
+// errno, on failure; a connection gone before it was taken is skipped.
+Socket accept_connection(Socket listener, int send_ms);
+
+// Blocks until bytes arrive on a blocking socket, then takes up to `size`;
+// a Byte_Source's receive, its context the Socket.
+Status receive_blocking(void* socket, std::uint8_t* bytes, std::size_t size, std::size_t* received);
+
+}  // namespace io
+
+#endif
