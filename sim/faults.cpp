@@ -30,8 +30,10 @@ void send_frame(Client* client, std::uint16_t id, const std::vector<std::uint8_t
     send(client, bytes.data(), bytes.size());
 }
 
+// A pause writes the log out first; a stop waits until the answer is out.
 void pause_ms(int ms) {
-    waiting([ms] { return os_time::sleep_us(static_cast<std::int64_t>(ms) * 1000), 0; });
+    flush_log();
+    os_time::sleep_us(static_cast<std::int64_t>(ms) * 1000);
 }
 
 // What the link is left with after a malformed or badly timed answer.
@@ -197,5 +199,5 @@ const char* Faulty_Unit::respond(const Request& request, Client* client) {
         return "dropped by --drop-after";
     }
     if (after == After::close) return "closed after a short frame";
-    return client->lost ? "a record could not go out in time" : nullptr;
+    return client->lost ? "a record could not go out" : nullptr;
 }

@@ -2,6 +2,7 @@
 // four connections in the library's order, read each request with the
 // library's frame reader and answer it until the client leaves, then accept
 // the next. Blocking sockets, one client at a time.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,8 +23,9 @@ int fail(const std::string& what) {
     return sim::EXIT_ERROR;
 }
 
-// A stop signal is let in only while the loop waits, when the log has all
-// gone out, so the stop line is the last and no step is left half-done.
+// A stop signal is let in only while the loop waits for a connection or a
+// request, when the log has all gone out: the stop line is the last, and
+// no answer is left half-sent.
 void stop(int signal) {
     static const char sigint[] = "stop: SIGINT\n", sigterm[] = "stop: SIGTERM\n";
     const bool is_int = signal == SIGINT;
@@ -41,13 +43,46 @@ void let_stops_in(bool in) {
     sigprocmask(in ? SIG_UNBLOCK : SIG_BLOCK, &stops, nullptr);
 }
 
-// Takes the client's four connections in the order the library makes them.
-bool accept_client(const int* listeners, int* connections) {
-    for (int role = ports::REQUEST; role < ports::COUNT; ++role) {
-        connections[role] =
-            waiting([&] { return io::accept_connection(listeners[role], RECORD_SEND_MS); });
-        if (connections[role] == io::NO_SOCKET) return fail("accept failed"), false;
-        log_line("accept %s connection", ports::ROLE_NAMES[role]);
+void close_client(int (&connections)[ports::COUNT], const char* reason) {
+    for (int& connection : connections) io::close_socket(connection), connection = -1;
+    // After the close, so that whoever reads it finds the connections closed.
+    log_line("close client: %s", reason);
+}
+
+// Takes a client's four connections in the order the library makes them.
+// Until it is whole, a new request connection is a new client in its place
+// (after a port probe, or a client that gave up part-way), the end of its
+// request connection ends it, and a connection its client had already
+// closed is dropped. False when a wait fails.
+bool accept_client(const int* listeners, int (&connections)[ports::COUNT]) {
+    int watched = -1;  // the request connection, for its end until the client is whole
+    for (int role = ports::REQUEST; role < ports::COUNT;) {
+        pollfd fds[] = {{listeners[role], POLLIN, 0},
+                        {listeners[ports::REQUEST], POLLIN, 0},
+                        {watched, POLLIN, 0}};
+        if (waiting([&] { return poll(fds, role == ports::REQUEST ? 1 : 3, -1); }) < 0)
+            return fail("poll failed"), false;
+        const bool ended = fds[2].revents != 0 && io::peer_has_closed(watched);
+        // Early requests wait until the client is whole; only its end counts.
+        if (fds[2].revents != 0 && !ended) watched = -1;
+        if (ended || (role != ports::REQUEST && fds[1].revents != 0)) {
+            close_client(connections, ended ? "request connection ended" : "a new client arrived");
+            role = ports::REQUEST;
+            watched = -1;
+            continue;
+        }
+        if (fds[0].revents == 0) continue;
+        const int connection = io::accept_connection(listeners[role], RECORD_SEND_MS);
+        if (connection == io::NO_SOCKET) return fail("accept failed"), false;
+        if (role != ports::REQUEST && io::peer_has_closed(connection)) {
+            io::close_socket(connection);
+            log_line("drop %s connection: its client had already closed it",
+                     ports::ROLE_NAMES[role]);
+            continue;
+        }
+        connections[role] = connection;
+        if (role == ports::REQUEST) watched = connection;
+        log_line("accept %s connection", ports::ROLE_NAMES[role++]);
     }
     return true;
 }
@@ -119,9 +154,6 @@ int serve(const Serve_Options& options) {
         if (!accept_client(listeners, connections)) return sim::EXIT_ERROR;
         Client client;
         client.record = connections[ports::RECORD];
-        const char* reason = serve_client(connections[ports::REQUEST], &unit, &client);
-        for (const int connection : connections) io::close_socket(connection);
-        // After the close, so that whoever reads it finds the connections closed.
-        log_line("close client: %s", reason);
+        close_client(connections, serve_client(connections[ports::REQUEST], &unit, &client));
     }
 }

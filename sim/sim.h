@@ -25,9 +25,8 @@ std::string hex_bytes(const std::uint8_t* data, std::size_t size);  // "xx xx", 
 // ("BeaconId 18") from the field table; no parentheses where there are none.
 void log_frame(const char* direction, std::uint16_t id, const std::uint8_t* data, std::size_t size);
 
-// Every wait (for a connection, a request, a fault's pause) runs inside
-// `waiting`: the log goes out first, and only then may a stop signal end
-// the simulator.
+// Every wait for a connection or a request runs inside `waiting`: the log
+// goes out first, and only then may a stop signal end the simulator.
 void wait_begins(bool begins);
 template <typename Wait>
 auto waiting(Wait wait) {
@@ -94,7 +93,7 @@ struct Client {
     io::Socket record = io::NO_SOCKET;
     std::uint32_t requests = 0;  // complete request frames so far
     bool stalled = false;        // a stall frame went out; nothing more follows it
-    bool lost = false;           // a record could not go out in time
+    bool lost = false;           // a record could not go out (in time)
 };
 
 // The unit behind its faults: logs the request, lets the unit act on it

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr char EVERY_REQUEST[] = "*";
+constexpr char SHORT_HELP = 'h';  // -h, as --help
 constexpr char ANSWERED[] = "a request the unit answers";
 
 // What is wrong with an option or its value.
@@ -98,8 +99,8 @@ const std::vector<Option_Row>& option_rows() {
              const auto parts = split_at(v, '=', "ID=N");
              const std::uint16_t id =
                  message_id(parts.first, reports_result, "an answer with a result");
-             o->faults.results[id] =
-                 static_cast<std::uint8_t>(number(parts.second, 0xFF, "failure result (1..255)", 1));
+             o->faults.results[id] = static_cast<std::uint8_t>(
+                 number(parts.second, 0xFF, "failure result (1..255)", 1));
          }},
         {"silent", "ID", "never answer ID; repeatable",
          [](Value v, Serve_Options* o) {
@@ -156,10 +157,16 @@ void print_help() {
 bool parse_options(int argc, char** argv, Serve_Options* options) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word == "-h") return false;
+        if (word == "--") {  // the end of the options; no other word is wanted
+            if (i + 1 < argc)
+                throw Usage_Error{"unknown option '" + std::string(argv[i + 1]) + "'"};
+            break;
+        }
         // A letter is named alone, even inside a word of several ("-xy").
-        if (word.size() > 1 && word[0] == '-' && word[1] != '-')
+        if (word.size() > 1 && word[0] == '-' && word[1] != '-') {
+            if (word[1] == SHORT_HELP) return false;
             throw Usage_Error{"unknown option '" + word.substr(0, 2) + "'"};
+        }
         const std::string::size_type equals = word.find('=');
         const bool has_value = equals != std::string::npos;
         const Option_Row* row = nullptr;

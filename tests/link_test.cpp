@@ -444,6 +444,85 @@ TEST(Link, NewClientReplacesTheOld) {
     EXPECT_EQ(read().id, 2772) << sim.log();
 }
 
+// A connection to the simulator's port `port`, made by hand.
+int connect_by_hand(int port) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    EXPECT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << port;
+    return s;
+}
+
+// Until a client is whole, what a port probe or a client that gave up
+// left behind gives way to the next client, which is then served in full.
+TEST(Link, LeftoversOfAnUnfinishedClientGiveWayToTheNext) {
+    const struct {
+        const char* what;
+        int made;           // connections made by hand, in the library's order
+        bool closed;        // and closed again before the next client comes
+        bool while_served;  // made while another client is served: they wait in the queues
+        const char* logged;
+    } cases[] = {
+        {"a request connection held open", 1, false, false, "close client: a new client arrived"},
+        {"a port probe", 1, true, false, "close client: request connection ended"},
+        {"a whole client gone before it was served", 4, true, true,
+         "drop record connection: its client had already closed it"},
+    };
+    for (const auto& c : cases) {
+        Sim_Process sim({});
+        if (c.while_served) {
+            ASSERT_EQ(connect(sim), result::OK) << c.what;
+        }
+        std::vector<int> made;
+        for (int role = 0; role < c.made; ++role) made.push_back(connect_by_hand(sim.ports()[role]));
+        if (!c.while_served) {
+            ASSERT_TRUE(sim.wait_for_log("accept request connection", 3000)) << c.what;
+        }
+        if (c.closed)
+            for (const int s : made) close(s);
+        // A new etc_Init first closes the connections of the one before.
+        ASSERT_EQ(connect(sim), result::OK) << c.what;
+        ASSERT_EQ(write(2772, {}), result::OK) << c.what;
+        EXPECT_EQ(read().id, 2772) << c.what << "\n" << sim.log();
+        EXPECT_TRUE(sim.wait_for_log(c.logged, 3000)) << c.what << "\n" << sim.log();
+        if (!c.closed)
+            for (const int s : made) close(s);
+    }
+}
+
+// A stop signal ends the simulator with status 0 and its stop line last,
+// whenever it comes; one during a late answer lets the answer out first.
+TEST(Link, SimulatorStopsOnASignalWithItsAnswersOut) {
+    const struct {
+        int signal;
+        const char* line;
+        bool client;  // a client connected and its request sent
+    } cases[] = {
+        {SIGINT, "stop: SIGINT", false},
+        {SIGTERM, "stop: SIGTERM", false},
+        {SIGTERM, "stop: SIGTERM", true},
+    };
+    for (const auto& c : cases) {
+        Sim_Process sim({"--bad-frame", "2772:late"});
+        if (c.client) {
+            ASSERT_EQ(connect(sim), result::OK);
+            ASSERT_EQ(write(2772, {}), result::OK);
+            ASSERT_TRUE(sim.wait_for_log("inject: bad frame late", 3000)) << sim.log();
+        }
+        EXPECT_EQ(sim.stop(c.signal), sim::EXIT_OK) << c.line;
+        const std::vector<std::string> lines = lines_of(sim.log());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.line) << sim.log();
+        if (c.client) {
+            const Response answer = read();
+            EXPECT_EQ(answer.result, result::OK) << sim.log();
+            EXPECT_EQ(answer.id, 2772);
+        }
+    }
+}
+
 // The simulator's options take their value as the next word or after "=".
 TEST(Simulator_Options, ValueAsTheNextWordOrAfterAnEqualsSign) {
     Sim_Process sim({"--silent=2460", "--result", "2455=5", "--bad-frame=2772:long"});
@@ -467,6 +546,7 @@ TEST(Simulator_Options, UnknownOptionsAreNamedAsGiven) {
         {"--silent 2772 -xy", "-x"},
         {"--bogus=1", "--bogus=1"},
         {"--help=1", "--help=1"},
+        {"-- --help", "--help"},  // after "--" no word is an option, and none is wanted
     };
     for (const auto& c : cases) {
         const Finished run = run_program(
@@ -485,6 +565,7 @@ TEST(Simulator_Options, HelpAndUsageErrors) {
     } cases[] = {
         {{"-h"}, sim::EXIT_OK},
         {{"--help"}, sim::EXIT_OK},
+        {{"-hx"}, sim::EXIT_OK},  // the letters of one word in turn, h first
         {{"--silent"}, sim::EXIT_ERROR},                  // no value
         {{"--silent=2483"}, sim::EXIT_ERROR},             // no request
         {{"--unsolicited", "2483,2455"}, sim::EXIT_ERROR}, // 2455 is asked for

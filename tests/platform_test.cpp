@@ -41,9 +41,11 @@ TEST(Platform, ZoneEntryOfSetTime) {
     EXPECT_EQ(local->tm_hour, 11);
 #endif
     EXPECT_LT(now.millitm, 1000);
+    // time() may read a coarser clock that trails _ftime's by a tick, so
+    // either may have turned the second first.
     const std::time_t wall = std::time(nullptr);
     EXPECT_LE(wall - now.time, 1);
-    EXPECT_GE(wall - now.time, 0);
+    EXPECT_GE(wall - now.time, -1);
     ASSERT_EQ(_putenv("TZ=UTC0"), 0);
 }
 

@@ -43,7 +43,8 @@ Socket accept_connection(Socket listener, int send_ms) {
     return s;
 }
 
-Status receive_blocking(void* socket, std::uint8_t* bytes, std::size_t size, std::size_t* received) {
+Status receive_blocking(void* socket, std::uint8_t* bytes, std::size_t size,
+                        std::size_t* received) {
     ssize_t n;
     while ((n = recv(*static_cast<const Socket*>(socket), bytes, size, 0)) < 0 && errno == EINTR) {
     }

@@ -17,12 +17,13 @@ Socket listen_on_loopback(std::uint16_t* port);
 
 // The next connection (TCP_NODELAY: answers are small and must not wait
 // for an ACK), its sends bounded to send_ms. Blocks; NO_SOCKET, with
-// errno, on failure; a connection gone before it was taken is skipped.
+// errno, on failure. One that its peer has closed is taken as any other.
 Socket accept_connection(Socket listener, int send_ms);
 
 // Blocks until bytes arrive on a blocking socket, then takes up to `size`;
 // a Byte_Source's receive, its context the Socket.
-Status receive_blocking(void* socket, std::uint8_t* bytes, std::size_t size, std::size_t* received);
+Status receive_blocking(void* socket, std::uint8_t* bytes, std::size_t size,
+                        std::size_t* received);
 
 }  // namespace io
 

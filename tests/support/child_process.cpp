@@ -349,8 +349,8 @@ int Sim_Process::wait_exit(int timeout_ms) {
     return status;
 }
 
-int Sim_Process::stop() {
+int Sim_Process::stop(int signal) {
     if (pid_ < 0) return -1;
-    kill(pid_, SIGINT);
+    kill(pid_, signal);
     return wait_exit(STOP_TIMEOUT_MS);
 }

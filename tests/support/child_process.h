@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,8 +90,8 @@ public:
     bool wait_for_log(const std::string& text, int timeout_ms) const;
     // Waits for the simulator to exit by itself; its exit status, or -1.
     int wait_exit(int timeout_ms);
-    // Stops it with SIGINT; its exit status.
-    int stop();
+    // Stops it with `signal` (SIGINT unless told); its exit status.
+    int stop(int signal = SIGINT);
 
 private:
     struct Log;  // the pipe, the text read from it, and its reader
