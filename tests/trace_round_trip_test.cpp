@@ -319,15 +319,21 @@ TEST(Lossless, TheLogHoldsExactlyWhatCrossedTheLibraryBoundary) {
 
 // --- where the real library is looked for --------------------------------
 
+// The tracing library and the vendor's as its real one, side by side in
+// `folder` of `dir`; in `planted`, a real library that answers 42.
+void place_libraries(const Temp_Dir& dir, const std::string& folder, const std::string& planted) {
+    namespace fs = std::filesystem;
+    fs::create_directory(dir.file(folder));
+    fs::create_directory(dir.file(planted));
+    fs::copy_file(WUK_TRACE_LIBRARY, dir.file(folder + "/libwuketc_gen.so"));
+    fs::copy_file(WUK_VENDOR_LIBRARY, dir.file(folder + "/libwuketc_gen_real.so"));
+    fs::copy_file(WUK_REFUSING_LIBRARY, dir.file(planted + "/libwuketc_gen_real.so"));
+}
+
 TEST(Real_Library, FoundBesideTheTracingLibraryNotInTheWorkingDirectory) {
     Temp_Dir dir;
-    namespace fs = std::filesystem;
-    fs::create_directory(dir.file("lib"));
-    fs::create_directory(dir.file("work"));
-    fs::copy_file(WUK_TRACE_LIBRARY, dir.file("lib/libwuketc_gen.so"));
-    fs::copy_file(WUK_VENDOR_LIBRARY, dir.file("lib/libwuketc_gen_real.so"));
-    // A planted file in the working directory, which answers 42.
-    fs::copy_file(WUK_REFUSING_LIBRARY, dir.file("work/libwuketc_gen_real.so"));
+    // The planted one in the working directory.
+    place_libraries(dir, "lib", "work");
     const Program_Run run = run_in(dir.file("work"),
                            {WUK_LINK_DRIVER, dir.file("lib/libwuketc_gen.so"), "init", "write:2455"},
                            {"WUKETC_TRACE_LOG=" + dir.file("trace.log")});
@@ -340,14 +346,10 @@ TEST(Real_Library, FoundBesideTheTracingLibraryNotInTheWorkingDirectory) {
 // the link leads to, not beside the link.
 TEST(Real_Library, ASymbolicLinkIsFollowedToItsFolder) {
     Temp_Dir dir;
-    namespace fs = std::filesystem;
-    fs::create_directory(dir.file("lib"));
-    fs::create_directory(dir.file("target"));
-    fs::copy_file(WUK_TRACE_LIBRARY, dir.file("target/libwuketc_gen.so"));
-    fs::copy_file(WUK_VENDOR_LIBRARY, dir.file("target/libwuketc_gen_real.so"));
-    fs::create_symlink(dir.file("target/libwuketc_gen.so"), dir.file("lib/libwuketc_gen.so"));
-    // Beside the link: a library that answers 42.
-    fs::copy_file(WUK_REFUSING_LIBRARY, dir.file("lib/libwuketc_gen_real.so"));
+    // The planted one beside the link.
+    place_libraries(dir, "target", "lib");
+    std::filesystem::create_symlink(dir.file("target/libwuketc_gen.so"),
+                                    dir.file("lib/libwuketc_gen.so"));
     const Program_Run run = run_in(dir.path(),
                                    {WUK_LINK_DRIVER, dir.file("lib/libwuketc_gen.so"), "init", "write:2455"},
                                    {"WUKETC_TRACE_LOG=" + dir.file("trace.log")});
