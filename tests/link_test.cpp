@@ -411,11 +411,11 @@ TEST(Link, MalformedOrLateAnswers) {
         Sim_Process sim({"--bad-frame", std::string("2772:") + c.kind});
         ASSERT_EQ(connect(sim), result::OK);
         ASSERT_EQ(write(2772, {}), result::OK);
-        // The unit may already have closed after a short frame, so only a
-        // link that stays in step must take the second request.
-        const std::uint8_t second = write(2752, {});
+        // Only a link that stays in step is given a second request. After a
+        // frame that ends the connection the unit may have closed already,
+        // and a write that finds it gone loses the link before the read.
         if (c.next_read == result::OK) {
-            ASSERT_EQ(second, result::OK) << c.kind;
+            ASSERT_EQ(write(2752, {}), result::OK) << c.kind;
         }
         const auto start = std::chrono::steady_clock::now();
         const Response first = read();
