@@ -291,6 +291,10 @@ TEST(Link_Failure, ConnectionThatFailsLeavesNoSocket) {
     Sim_Process sim({});
     const Refusing_Port refusing;
     const Silent_Port silent;
+    // A link left up by an earlier test of this process is closed by the
+    // first etc_Init, failed or not: counted without it.
+    ASSERT_EQ(etc_Init(LOOPBACK, refusing.port, refusing.port, refusing.port, refusing.port, 0),
+              result::REFUSED);
     const int before = open_descriptors();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,6 +478,10 @@ TEST(Link, LeftoversOfAnUnfinishedClientGiveWayToTheNext) {
         Sim_Process sim({});
         if (c.while_served) {
             ASSERT_EQ(connect(sim), result::OK) << c.what;
+            // etc_Init is done once the system has the four connections; the
+            // client is served once the simulator has accepted them all.
+            ASSERT_TRUE(sim.wait_for_log("accept fourth connection", 3000)) << c.what << "\n"
+                                                                           << sim.log();
         }
         std::vector<int> made;
         for (int role = 0; role < c.made; ++role) made.push_back(connect_by_hand(sim.ports()[role]));
