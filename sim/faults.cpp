@@ -141,7 +141,7 @@ void send_unsolicited(const std::vector<std::uint16_t>& ids, Client* client) {
         const std::vector<std::uint8_t> data = Unit::unsolicited_record(id, client->requests);
         send_frame(client, id, data);
         log_inject("unsolicited %u %s", static_cast<unsigned>(id), catalogue::name(id));
-        log_frame(sim::LOG_TX, id, data.data(), data.size());
+        log_frame(fields::Direction::response, id, data.data(), data.size());
     }
 }
 }  // namespace
@@ -163,7 +163,7 @@ const char* Faulty_Unit::respond(const Request& request, Client* client) {
     const unsigned id = request.id;
     const char* name = catalogue::name(request.id);
     ++client->requests;
-    log_frame(sim::LOG_RX, request.id, request.data.data(), request.length);
+    log_frame(fields::Direction::request, request.id, request.data.data(), request.length);
     const auto chosen = faults_.results.find(request.id);
     const std::uint8_t result = chosen == faults_.results.end() ? 0 : chosen->second;
     const auto bad = faults_.bad_frames.find(request.id);
@@ -188,7 +188,7 @@ const char* Faulty_Unit::respond(const Request& request, Client* client) {
                 Bad_Answer{id, name, answer, frame_of(request.id, answer), client, noise_});
         } else {
             send_frame(client, request.id, answer);
-            log_frame(sim::LOG_TX, request.id, answer.data(), answer.size());
+            log_frame(fields::Direction::response, request.id, answer.data(), answer.size());
             after = After::in_step;
         }
     }

@@ -1,9 +1,7 @@
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 #include "catalogue.h"
-#include "controller_link.h"
 #include "fields.h"
 #include "hex.h"
 #include "sim.h"
@@ -39,17 +37,12 @@ std::string hex_bytes(const std::uint8_t* data, std::size_t size) {
     return text;
 }
 
-void log_frame(const char* direction, std::uint16_t id, const std::uint8_t* data, std::size_t size) {
+void log_frame(fields::Direction as, std::uint16_t id, const std::uint8_t* data, std::size_t size) {
     // The message's brief fields, from the field table, as far as the frame
     // carried them: what the unit took in is a request, what it sent a record.
-    const fields::Direction as = std::strcmp(direction, sim::LOG_RX) == 0
-                                     ? fields::Direction::request
-                                     : fields::Direction::response;
-    std::uint8_t area[MESSAGE_DATA_SIZE] = {};
-    const std::size_t carried = size < sizeof area ? size : sizeof area;
-    if (carried > 0) std::memcpy(area, data, carried);
+    const char* direction = as == fields::Direction::request ? sim::LOG_RX : sim::LOG_TX;
     char brief[128];
-    const bool named = fields::summary(id, as, area, carried, brief, sizeof brief) > 0;
+    const bool named = fields::summary(id, as, data, size, brief, sizeof brief) > 0;
     log_line("%s %u %s%s%s%s: %s", direction, static_cast<unsigned>(id), catalogue::name(id),
              named ? " (" : "", named ? brief : "", named ? ")" : "", hex_bytes(data, size).c_str());
 }

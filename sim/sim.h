@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controller_link.h"
+#include "fields.h"
 #include "ports.h"
 #include "sim_constants.h"
 #include "socket_io.h"
@@ -21,9 +22,9 @@ void flush_log();
 void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void log_inject(const char* format, ...) __attribute__((format(printf, 1, 2)));  // after LOG_INJECT
 std::string hex_bytes(const std::uint8_t* data, std::size_t size);  // "xx xx", or "(no data)"
-// "<direction> <id> <name> (<brief fields>): <hex bytes>", the fields
-// ("BeaconId 18") from the field table; no parentheses where there are none.
-void log_frame(const char* direction, std::uint16_t id, const std::uint8_t* data, std::size_t size);
+// A frame's line (its form in sim_constants.h): a request the unit took in,
+// or a response it sent, with its brief fields from the field table.
+void log_frame(fields::Direction as, std::uint16_t id, const std::uint8_t* data, std::size_t size);
 
 // Every wait for a connection or a request runs inside `waiting`: the log
 // goes out first, and only then may a stop signal end the simulator.

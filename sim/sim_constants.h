@@ -22,8 +22,9 @@ constexpr std::uint8_t INITIAL_LINK_MODE = 0;
 constexpr char PORTS_FD_OPTION[] = "--ports-fd";
 constexpr char PORTS_FORMAT[] = "%u %u %u %u\n";
 
-// Frame lines read "rx <id> <name>: <hex>" and "tx <id> <name>: <hex>"
-// (lowercase byte pairs separated by blanks, or "(no data)"); each injected
+// Frame lines read "rx <id> <name>[ (<brief fields>)]: <hex>", and "tx"
+// alike: the fields as "BeaconId 18", where the message has any; the data as
+// lowercase byte pairs separated by blanks, or "(no data)". Each injected
 // fault logs a line that starts with LOG_INJECT.
 constexpr char LOG_RX[] = "rx";
 constexpr char LOG_TX[] = "tx";
@@ -45,7 +46,7 @@ constexpr int TRICKLE_GAP_MS = 150;
 constexpr std::uint16_t UNKNOWN_ID = 1;
 
 // 0 after a stop signal and --help; 1 for a usage error, a port that cannot
-// be bound or a failed wait.
+// be bound, a --ports-fd descriptor that cannot be written or a failed wait.
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_ERROR = 1;
 

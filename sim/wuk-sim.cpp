@@ -2,6 +2,8 @@
 // loopback ports, answering each request frame on the record connection
 // and injecting the faults its options ask for. This file: the options,
 // one table that the parser and the help text both read.
+#include <getopt.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@ namespace {
 
 constexpr char EVERY_REQUEST[] = "*";
 constexpr char SHORT_HELP = 'h';  // -h, as --help
+// getopt_long reports a long option by its row's index past this.
+constexpr int FIRST_ROW_CODE = 0x100;
 constexpr char ANSWERED[] = "a request the unit answers";
 
 // What is wrong with an option or its value.
@@ -155,34 +159,44 @@ void print_help() {
 // Each option takes its value as the next word or after "="; false for
 // help. Throws a Usage_Error.
 bool parse_options(int argc, char** argv, Serve_Options* options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--") {  // the end of the options; no other word is wanted
-            if (i + 1 < argc)
-                throw Usage_Error{"unknown option '" + std::string(argv[i + 1]) + "'"};
-            break;
+    const std::vector<Option_Row>& rows = option_rows();
+    std::vector<option> long_options;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        long_options.push_back({rows[i].name, *rows[i].value ? required_argument : no_argument,
+                                nullptr, FIRST_ROW_CODE + static_cast<int>(i)});
+    long_options.push_back({nullptr, 0, nullptr, 0});
+
+    // "+": stop at the first word that is no option; ":": report a missing
+    // value instead of printing getopt's own message.
+    const char short_options[] = {'+', ':', SHORT_HELP, '\0'};
+    opterr = 0;
+    for (int code;
+         (code = getopt_long(argc, argv, short_options, long_options.data(), nullptr)) != -1;) {
+        if (code == SHORT_HELP) return false;
+        if (code == ':') {
+            const Option_Row& row = rows[static_cast<std::size_t>(optopt - FIRST_ROW_CODE)];
+            const std::string name = std::string("--") + row.name;
+            throw Usage_Error{name + " needs a value: " + name + " " + row.value};
         }
-        // A letter is named alone, even inside a word of several ("-xy").
-        if (word.size() > 1 && word[0] == '-' && word[1] != '-') {
-            if (word[1] == SHORT_HELP) return false;
-            throw Usage_Error{"unknown option '" + word.substr(0, 2) + "'"};
+        if (code < FIRST_ROW_CODE) {
+            // An unknown letter is named alone: it may sit in a word of several
+            // ("-xy"), which getopt has not yet passed. A long option is
+            // named by its word.
+            const bool letter = optopt > 0 && optopt < FIRST_ROW_CODE;
+            throw Usage_Error{"unknown option '" +
+                              (letter ? std::string("-") + static_cast<char>(optopt)
+                                      : std::string(argv[optind - 1])) +
+                              "'"};
         }
-        const std::string::size_type equals = word.find('=');
-        const bool has_value = equals != std::string::npos;
-        const Option_Row* row = nullptr;
-        for (const Option_Row& r : option_rows())
-            if (word.compare(0, 2, "--") == 0 && word.substr(2, equals - 2) == r.name) row = &r;
-        if (!row || (has_value && !*row->value)) throw Usage_Error{"unknown option '" + word + "'"};
-        if (!row->parse) return false;
-        const std::string name = std::string("--") + row->name;
-        if (*row->value && !has_value && i + 1 == argc)
-            throw Usage_Error{name + " needs a value: " + name + " " + row->value};
+        const Option_Row& row = rows[static_cast<std::size_t>(code - FIRST_ROW_CODE)];
+        if (!row.parse) return false;
         try {
-            row->parse(has_value ? word.substr(equals + 1) : *row->value ? argv[++i] : "", options);
+            row.parse(optarg ? optarg : "", options);
         } catch (const Usage_Error& error) {
-            throw Usage_Error{name + ": " + error.text};
+            throw Usage_Error{std::string("--") + row.name + ": " + error.text};
         }
     }
+    if (optind < argc) throw Usage_Error{"unknown option '" + std::string(argv[optind]) + "'"};
     return true;
 }
 

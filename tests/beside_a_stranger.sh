@@ -28,7 +28,7 @@ source "$repository/tools/sim.sh"
 stranger_log=$(mktemp)
 trap 'stop_sim; rm -f "$stranger_log"' EXIT
 start_sim "$stranger_log" --ports "0,0,0,$port"
-echo "stranger: $(sim_ports | head -n 1) (pid $sim_pid)"
+echo "stranger: $(sim_ports) (pid $sim_pid)"
 held || { echo "nothing listens on $port" >&2; exit 1; }
 
 "$repository/tools/own-network.sh" "$e2e"

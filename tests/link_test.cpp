@@ -517,7 +517,7 @@ TEST(Link, SimulatorStopsOnASignalWithItsAnswersOut) {
         if (c.client) {
             ASSERT_EQ(connect(sim), result::OK);
             ASSERT_EQ(write(2772, {}), result::OK);
-            ASSERT_TRUE(sim.wait_for_log("inject: bad frame late", 3000)) << sim.log();
+            ASSERT_TRUE(sim.wait_for_log(std::string(sim::LOG_INJECT) + "bad frame late", 3000)) << sim.log();
         }
         EXPECT_EQ(sim.stop(c.signal), sim::EXIT_OK) << c.line;
         const std::vector<std::string> lines = lines_of(sim.log());

@@ -157,9 +157,9 @@ class Replay_Log : public ::testing::TestWithParam<Bad_Log> {};
 
 // The driver's lines and standard error against the row.
 void expect_replayed(const Bad_Log& c, const Temp_Dir& dir, const Program_Run& run) {
-    ASSERT_EQ(run.exit_status, 0) << run.err;
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
 
-    const std::vector<std::string> lines = lines_of(run.out);
+    const std::vector<std::string> lines = lines_of(run.output);
     ASSERT_EQ(lines.size(), c.steps.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& step = c.steps[i];
@@ -177,7 +177,7 @@ void expect_replayed(const Bad_Log& c, const Temp_Dir& dir, const Program_Run& r
 
     // A run whose header reads is named on standard error, in one line, when
     // the replay starts; any other line is the case's error.
-    std::vector<std::string> err = lines_of(run.err);
+    std::vector<std::string> err = lines_of(run.errors);
     const std::string replay_line = "wuketc_gen replay: ";
     std::size_t named = 0;
     for (auto line = err.begin(); line != err.end();) {
@@ -186,13 +186,13 @@ void expect_replayed(const Bad_Log& c, const Temp_Dir& dir, const Program_Run& r
         named += identity;
         line = identity ? err.erase(line) : line + 1;
     }
-    EXPECT_LE(named, 1u) << run.err;
+    EXPECT_LE(named, 1u) << run.errors;
     if (c.error.empty()) {
-        EXPECT_EQ(named, 1u) << run.err;
-        EXPECT_EQ(err, std::vector<std::string>{}) << run.err;
+        EXPECT_EQ(named, 1u) << run.errors;
+        EXPECT_EQ(err, std::vector<std::string>{}) << run.errors;
         return;
     }
-    ASSERT_EQ(err.size(), 1u) << run.err;
+    ASSERT_EQ(err.size(), 1u) << run.errors;
     // "@name" stands for the log's path in the test's folder.
     std::string line = "wuketc_gen replay: " + c.error;
     if (c.error[0] == '@') line = "wuketc_gen replay: " + dir.path() + "/" + c.error.substr(1);
@@ -295,7 +295,7 @@ TEST(Replay_Pace, RecordedDurationsAreTakenOnRequest) {
     const std::string log = "WUKETC_REPLAY=" + dir.file("trace.log");
     const Program_Run paced = run_in(dir.path(), command, {log, "WUKETC_REPLAY_PACE=1"});
     const Program_Run unpaced = run_in(dir.path(), command, {log});
-    EXPECT_EQ(paced.out, unpaced.out);
+    EXPECT_EQ(paced.output, unpaced.output);
     EXPECT_GE(paced.seconds, 0.9);
     EXPECT_LT(unpaced.seconds, paced.seconds);
 }

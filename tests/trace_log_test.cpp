@@ -70,8 +70,8 @@ TEST(Log_Sharing, ConcurrentRunsInterleaveWholeLines) {
     const std::vector<std::string> driver = tracing_driver(steps);
     command.insert(command.end(), driver.begin(), driver.end());
     const Program_Run run = run_in(dir.path(), command, tracing_environment("trace.log"));
-    ASSERT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
 
     std::vector<std::uint8_t> full(MESSAGE_DATA_SIZE);
     vendor_fill::fill(vendor_fill::Kind::full, full.data());
@@ -108,13 +108,13 @@ TEST(Log_Sharing, ConcurrentRunsInterleaveWholeLines) {
                    {"WUKETC_REPLAY=trace.log", "WUKETC_REPLAY_RUN=" + std::to_string(chosen)});
         EXPECT_EQ(replayed.exit_status, 0) << "run " << chosen;
         // Only the line that names the run, each run its own.
-        const Replay_Err err = split_replay_err(replayed.err);
-        EXPECT_NE(err.identity, "") << "run " << chosen << ": " << replayed.err;
+        const Replay_Err err = split_replay_err(replayed.errors);
+        EXPECT_NE(err.identity, "") << "run " << chosen << ": " << replayed.errors;
         EXPECT_EQ(err.rest, "") << "run " << chosen;
         named.insert(err.identity);
         std::vector<std::string> expected = {"etc_Init 0"};
         expected.resize(1 + WRITES, "etc_Write 0");
-        EXPECT_EQ(lines_of(replayed.out), expected) << "run " << chosen;
+        EXPECT_EQ(lines_of(replayed.output), expected) << "run " << chosen;
     }
     EXPECT_EQ(named.size(), static_cast<std::size_t>(RUNS));
 }
@@ -130,8 +130,8 @@ TEST(Log_Paths, NamesOutsideTheCodePageAreTheFilesNamed) {
     const std::vector<std::string> steps = {"init", "write:2772:gaps", "read", "read", "write:2455"};
 
     const Program_Run traced = run_in(work, tracing_driver(steps), tracing_environment(traced_name));
-    ASSERT_EQ(traced.exit_status, 0) << traced.err;
-    EXPECT_EQ(traced.err, "");
+    ASSERT_EQ(traced.exit_status, 0) << traced.errors;
+    EXPECT_EQ(traced.errors, "");
     ASSERT_EQ(files_in(work), std::set<std::string>{traced_name});
     const std::vector<std::string> lines = lines_of(slurp(work + "/" + traced_name));
     ASSERT_EQ(lines.size(), 1 + steps.size());
@@ -142,11 +142,11 @@ TEST(Log_Paths, NamesOutsideTheCodePageAreTheFilesNamed) {
                                         {"WUKETC_REPLAY=" + replayed_name, "LC_ALL=C.UTF-8"});
     EXPECT_EQ(replayed.exit_status, 0);
     // Only the line that names the run replayed, by the file's own name.
-    const std::vector<std::string> err = lines_of(replayed.err);
-    ASSERT_EQ(err.size(), 1u) << replayed.err;
+    const std::vector<std::string> err = lines_of(replayed.errors);
+    ASSERT_EQ(err.size(), 1u) << replayed.errors;
     EXPECT_EQ(err[0].rfind("wuketc_gen replay: " + replayed_name + ":1: replaying version=1 ", 0), 0u)
         << err[0];
-    EXPECT_EQ(lines_of(replayed.out), lines_of(traced.out));
+    EXPECT_EQ(lines_of(replayed.output), lines_of(traced.output));
     EXPECT_EQ(files_in(work), std::set<std::string>{replayed_name});
 }
 
@@ -159,8 +159,8 @@ TEST(Log_Sharing, ALogLockedByAnotherProgramStallsNothing) {
     const std::vector<std::string> driver = tracing_driver({"init", "write:2455"});
     command.insert(command.end(), driver.begin(), driver.end());
     const Program_Run run = run_in(dir.path(), command, tracing_environment("trace.log"));
-    ASSERT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(lines_of(run.out), (std::vector<std::string>{"etc_Init 0", "etc_Write 200"}));
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_EQ(lines_of(run.output), (std::vector<std::string>{"etc_Init 0", "etc_Write 200"}));
     EXPECT_EQ(lines_of(slurp(dir.file("trace.log"))).size(), 3u);
 }
 
@@ -172,9 +172,10 @@ TEST(Log_Devices, ADeviceIsNoLog) {
     const Program_Run run =
         run_in(dir.path(), tracing_driver({"init", "write:2455"}), tracing_environment(device));
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(lines_of(run.out), (std::vector<std::string>{"etc_Init 0", "etc_Write 200"}));
-    EXPECT_EQ(lines_of(run.err), std::vector<std::string>{"wuketc_gen trace: tracing is off: cannot open log \"" +
-                                                          device + "\": not a regular file"});
+    EXPECT_EQ(lines_of(run.output), (std::vector<std::string>{"etc_Init 0", "etc_Write 200"}));
+    EXPECT_EQ(lines_of(run.errors),
+              std::vector<std::string>{"wuketc_gen trace: tracing is off: cannot open log \"" +
+                                       device + "\": not a regular file"});
 }
 
 }  // namespace

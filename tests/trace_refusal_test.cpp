@@ -62,14 +62,15 @@ TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
         const Program_Run run = driven(dir, WUK_TRACE_LIBRARY, env);
         // All three calls give the tracing library's own result; the read
         // leaves the record as it was.
-        EXPECT_EQ(run.out, "etc_Init " + refused + "\netc_Write " + refused + "\n" + untouched_read(250))
+        EXPECT_EQ(run.output,
+                  "etc_Init " + refused + "\netc_Write " + refused + "\n" + untouched_read(250))
             << row.name;
         std::string shown = row.real;
         for (char& c : shown)
             if (c == '\n') c = '?';
         const std::string line = "wuketc_gen trace: cannot use real library \"" + shown + "\": ";
-        const std::vector<std::string> err = lines_of(run.err);
-        ASSERT_EQ(err.size(), 1u) << row.name << ": " << run.err;
+        const std::vector<std::string> err = lines_of(run.errors);
+        ASSERT_EQ(err.size(), 1u) << row.name << ": " << run.errors;
         EXPECT_EQ(err[0].rfind(line + row.reason, 0), 0u) << row.name << ": " << err[0];
 
         const std::vector<std::string> logged = lines_of(slurp(log));
@@ -89,7 +90,7 @@ TEST(Trace_Refusal, TheProgramPrintsTheResultAndStops) {
                            {"LD_LIBRARY_PATH=" + folder_of(WUK_TRACE_LIBRARY), "WUKETC_REAL=relative.so",
                             "WUKETC_TRACE_LOG=" + dir.file("trace.log")});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.out, "Initate the WuK\n Error!! 250 in etc_Init()\n");
+    EXPECT_EQ(run.output, "Initate the WuK\n Error!! 250 in etc_Init()\n");
 }
 
 // A second copy of the tracing library put where the real one belongs is
@@ -103,9 +104,9 @@ TEST(Trace_Refusal, ACopyOfTheTracingLibraryAsTheRealOneIsRefused) {
     const Program_Run run = run_in(dir.path(), {WUK_PATH},
                                    {"LD_LIBRARY_PATH=" + dir.path(),
                                     "WUKETC_TRACE_LOG=" + dir.file("trace.log")});
-    EXPECT_EQ(run.exit_status, 1) << run.err;
-    EXPECT_EQ(run.out, "Initate the WuK\n Error!! 250 in etc_Init()\n");
-    EXPECT_NE(run.err.find("is the tracing library itself"), std::string::npos) << run.err;
+    EXPECT_EQ(run.exit_status, 1) << run.errors;
+    EXPECT_EQ(run.output, "Initate the WuK\n Error!! 250 in etc_Init()\n");
+    EXPECT_NE(run.errors.find("is the tracing library itself"), std::string::npos) << run.errors;
 }
 
 // A log that cannot be opened, is no regular file, or cannot be written
@@ -143,11 +144,11 @@ TEST(Trace_Log, ALogThatCannotBeUsedChangesNoCall) {
         const Program_Run run = run_on(WUK_TRACE_LIBRARY, {"WUKETC_TRACE_LOG=" + row.log,
                                                            "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)});
         EXPECT_EQ(run.exit_status, 0) << row.name;
-        EXPECT_EQ(run.out, direct.out) << row.name;
+        EXPECT_EQ(run.output, direct.output) << row.name;
         std::string line = row.line;
         line.replace(line.find('%'), 1, row.log);
-        const std::vector<std::string> err = lines_of(run.err);
-        ASSERT_EQ(err.size(), 1u) << row.name << ": " << run.err;
+        const std::vector<std::string> err = lines_of(run.errors);
+        ASSERT_EQ(err.size(), 1u) << row.name << ": " << run.errors;
         EXPECT_EQ(err[0].rfind(line, 0), 0u) << row.name << ": " << err[0];
     }
 }

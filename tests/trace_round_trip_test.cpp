@@ -117,13 +117,13 @@ TEST_P(Round_Trip, ReplayShowsWhatTheTraceSaw) {
         Sim_Process sim(options);
         traced = traced_run(dir, log, WUK_STAND_IN_LIBRARY);
     }
-    ASSERT_EQ(traced.exit_status, 0) << traced.out << traced.err;
-    EXPECT_EQ(traced.err, "");
-    ASSERT_NE(traced.out.find(c.shows), std::string::npos) << traced.out;
+    ASSERT_EQ(traced.exit_status, 0) << traced.output << traced.errors;
+    EXPECT_EQ(traced.errors, "");
+    ASSERT_NE(traced.output.find(c.shows), std::string::npos) << traced.output;
 
     const Program_Run replayed = replayed_run(dir, log);
     EXPECT_EQ(replayed.exit_status, 0);
-    EXPECT_EQ(comparable(replayed.out), comparable(traced.out));
+    EXPECT_EQ(comparable(replayed.output), comparable(traced.output));
 
     // One line per varying field that differs, naming it by its label and
     // offset with both values, and nothing else.
@@ -131,12 +131,12 @@ TEST_P(Round_Trip, ReplayShowsWhatTheTraceSaw) {
         "wuketc_gen replay: .*trace\\.log:\\d+: call \\d+ etc_Write (\\d+ [A-Za-z ]+): "
         "([A-Za-z ]+) \\(D(\\d+)\\) is (-?\\d+), recorded (-?\\d+)");
     std::vector<std::string> named;
-    for (const std::string& line : after_the_identity(replayed.err)) {
+    for (const std::string& line : after_the_identity(replayed.errors)) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(line, m, difference)) << line;
         if (m[2] == "BeaconId") {
-            EXPECT_EQ(std::stoi(m[4]), beacon_id(replayed.out)) << line;
-            EXPECT_EQ(std::stoi(m[5]), beacon_id(traced.out)) << line;
+            EXPECT_EQ(std::stoi(m[4]), beacon_id(replayed.output)) << line;
+            EXPECT_EQ(std::stoi(m[5]), beacon_id(traced.output)) << line;
         }
         bool varying = false;
         for (const Varying_Field& field : VARYING)
@@ -146,9 +146,10 @@ TEST_P(Round_Trip, ReplayShowsWhatTheTraceSaw) {
         named.push_back(m[1]);
     }
     std::vector<std::string> expected;
-    if (beacon_id(traced.out) != beacon_id(replayed.out)) expected.push_back(VARYING[0].message);
+    if (beacon_id(traced.output) != beacon_id(replayed.output))
+        expected.push_back(VARYING[0].message);
     expected.push_back(VARYING[1].message);  // the clock's milliseconds move on
-    EXPECT_EQ(named, expected) << replayed.err;
+    EXPECT_EQ(named, expected) << replayed.errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Round_Trip, ::testing::ValuesIn(ROUND_TRIPS),
@@ -165,7 +166,7 @@ TEST(Round_Trip_Ignore, LeftOutOffsetsAreNotReported) {
     }
     const Program_Run replayed = replayed_run(dir, log, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"});
     EXPECT_EQ(replayed.exit_status, 0);
-    EXPECT_EQ(after_the_identity(replayed.err), std::vector<std::string>{});
+    EXPECT_EQ(after_the_identity(replayed.errors), std::vector<std::string>{});
 }
 
 }  // namespace
@@ -199,13 +200,14 @@ TEST(Vendor_Results, TracedAndReplayedTheProgramPrintsTheSameLines) {
                              "01.0.7\n0\n",
                              "GET Time - 2460\nError at read!! 0xc8 Handle it!!\n1\n",
                              "SET DSRC Configuration - 2455\nError in SET DSRC Configuration 200\n"})
-        EXPECT_NE(direct.out.find(text), std::string::npos) << text << "\nin:\n" << direct.out;
+        EXPECT_NE(direct.output.find(text), std::string::npos)
+            << text << "\nin:\n" << direct.output;
     EXPECT_EQ(direct.exit_status, 0);
     EXPECT_EQ(traced.exit_status, direct.exit_status);
     EXPECT_EQ(replayed.exit_status, direct.exit_status);
-    EXPECT_EQ(comparable(traced.out), comparable(direct.out));
-    EXPECT_EQ(comparable(replayed.out), comparable(direct.out));
-    EXPECT_EQ(traced.err, "");
+    EXPECT_EQ(comparable(traced.output), comparable(direct.output));
+    EXPECT_EQ(comparable(replayed.output), comparable(direct.output));
+    EXPECT_EQ(traced.errors, "");
 }
 
 // A vendor's library that calls its own etc_Read from its etc_Init and
@@ -219,10 +221,10 @@ TEST(Vendor_Habits, TheLogHoldsTheProgramsCallsAsTheProgramMadeThem) {
     const auto [direct, traced, replayed] =
         run_three_ways(dir, log, WUK_MEDDLING_LIBRARY, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"});
 
-    ASSERT_EQ(direct.exit_status, 0) << direct.out;
+    ASSERT_EQ(direct.exit_status, 0) << direct.output;
     EXPECT_EQ(traced.exit_status, 0);
-    EXPECT_EQ(traced.err, "");
-    EXPECT_EQ(comparable(traced.out), comparable(direct.out));
+    EXPECT_EQ(traced.errors, "");
+    EXPECT_EQ(comparable(traced.output), comparable(direct.output));
     std::vector<std::string> functions;
     for (const std::string& line : lines_of(slurp(log))) {
         const std::size_t at = line.find(" fn=");
@@ -232,8 +234,8 @@ TEST(Vendor_Habits, TheLogHoldsTheProgramsCallsAsTheProgramMadeThem) {
     for (int step = 0; step < 9; ++step) made.insert(made.end(), {"etc_Write", "etc_Read"});
     EXPECT_EQ(functions, made);
     EXPECT_EQ(replayed.exit_status, 0);
-    EXPECT_EQ(after_the_identity(replayed.err), std::vector<std::string>{});
-    EXPECT_EQ(comparable(replayed.out), comparable(direct.out));
+    EXPECT_EQ(after_the_identity(replayed.errors), std::vector<std::string>{});
+    EXPECT_EQ(comparable(replayed.output), comparable(direct.output));
 }
 
 // --- lossless: the log holds exactly what crossed the boundary ------------
@@ -280,7 +282,7 @@ TEST(Lossless, TheLogHoldsExactlyWhatCrossedTheLibraryBoundary) {
                             "write:4242:gaps"},
                            {"WUKETC_TRACE_LOG=" + log, "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY),
                             "WUK_VENDOR_CAPTURE=" + capture});
-    ASSERT_EQ(run.exit_status, 0) << run.err;
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
     const std::vector<Crossing> logged = crossings_in_log(slurp(log));
 
     // Writes: what the vendor's library received, byte for byte.
@@ -297,7 +299,7 @@ TEST(Lossless, TheLogHoldsExactlyWhatCrossedTheLibraryBoundary) {
     // Reads: what the caller found in its record afterwards.
     std::vector<Crossing> delivered;
     const std::regex read_line("etc_Read \\d+ id=(\\d+) data=([0-9a-f]+)");
-    for (const std::string& line : lines_of(run.out)) {
+    for (const std::string& line : lines_of(run.output)) {
         std::smatch m;
         if (std::regex_match(line, m, read_line))
             delivered.push_back({'R', static_cast<std::uint16_t>(std::stoul(m[1])), bytes_of_hex(m[2])});
@@ -337,7 +339,7 @@ TEST(Real_Library, FoundBesideTheTracingLibraryNotInTheWorkingDirectory) {
     const Program_Run run = run_in(dir.file("work"),
                            {WUK_LINK_DRIVER, dir.file("lib/libwuketc_gen.so"), "init", "write:2455"},
                            {"WUKETC_TRACE_LOG=" + dir.file("trace.log")});
-    EXPECT_EQ(run.out, "etc_Init 0\netc_Write 200\n") << run.err;
+    EXPECT_EQ(run.output, "etc_Init 0\netc_Write 200\n") << run.errors;
     EXPECT_NE(slurp(dir.file("trace.log")).find(" real=" + dir.file("lib/libwuketc_gen_real.so") + "\n"),
               std::string::npos);
 }
@@ -353,7 +355,7 @@ TEST(Real_Library, ASymbolicLinkIsFollowedToItsFolder) {
     const Program_Run run = run_in(dir.path(),
                                    {WUK_LINK_DRIVER, dir.file("lib/libwuketc_gen.so"), "init", "write:2455"},
                                    {"WUKETC_TRACE_LOG=" + dir.file("trace.log")});
-    EXPECT_EQ(run.out, "etc_Init 0\netc_Write 200\n") << run.err;
+    EXPECT_EQ(run.output, "etc_Init 0\netc_Write 200\n") << run.errors;
 }
 
 }  // namespace

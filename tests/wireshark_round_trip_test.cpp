@@ -125,7 +125,7 @@ TEST(Wireshark_Round_Trip, TsharkReadsWhatTheProjectsReaderReadsAndTheProgramPri
     for (Traced& run : runs) {
         Sim_Process sim(with_unit_ports(run.options));
         run.program = traced_run(dir, log);
-        ASSERT_EQ(run.program.exit_status, 0) << run.program.out << run.program.err;
+        ASSERT_EQ(run.program.exit_status, 0) << run.program.output << run.program.errors;
         sim.stop();
         run.sim_log = sim.log();
     }
@@ -169,7 +169,7 @@ TEST(Wireshark_Round_Trip, TsharkReadsWhatTheProjectsReaderReadsAndTheProgramPri
         SCOPED_TRACE("run " + std::to_string(r + 1));
         const Traced& run = runs[r];
         std::map<std::string, std::string>& values = by_run[static_cast<int>(r + 1)];
-        EXPECT_EQ(values["beacon_id"], printed_after(run.program.out, BST_PROGRESS));
+        EXPECT_EQ(values["beacon_id"], printed_after(run.program.output, BST_PROGRESS));
         // wuk-sim's log names the same field by the same table.
         EXPECT_NE(run.sim_log.find("rx 2457 BST configuration (BeaconId " + values["beacon_id"] + "): "),
                   std::string::npos)
@@ -182,8 +182,8 @@ TEST(Wireshark_Round_Trip, TsharkReadsWhatTheProjectsReaderReadsAndTheProgramPri
         EXPECT_EQ(values["set_seconds"], std::to_string(le_i32(set_time[0], 4)));
     }
     // The first run's unit answered GET time, and the program printed it.
-    EXPECT_EQ(by_run[1]["get_seconds"], printed_after(runs[0].program.out, "Unix time: "));
-    EXPECT_EQ(by_run[1]["get_ms"], printed_after(runs[0].program.out, "ms: "));
+    EXPECT_EQ(by_run[1]["get_seconds"], printed_after(runs[0].program.output, "Unix time: "));
+    EXPECT_EQ(by_run[1]["get_ms"], printed_after(runs[0].program.output, "ms: "));
     EXPECT_FALSE(by_run[1]["get_seconds"].empty());
     // The second's did not: nothing to decode.
     EXPECT_EQ(by_run[2].count("get_seconds"), 0u);
@@ -192,7 +192,7 @@ TEST(Wireshark_Round_Trip, TsharkReadsWhatTheProjectsReaderReadsAndTheProgramPri
 // dumpcap on loopback, writing `file`, stopped and awaited when it goes.
 class Capture {
 public:
-    Capture(const Temp_Dir& dir, const std::string& file) : err_(dir.file("dumpcap.err")) {
+    Capture(const Temp_Dir& dir, const std::string& file) : err_(dir.file("dumpcap.errors")) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -241,7 +241,7 @@ void captured_run(const Temp_Dir& dir, const std::string& capture_file, const st
     {
         Sim_Process sim(with_unit_ports(faults));
         const Program_Run program = traced_run(dir, log);
-        ASSERT_EQ(program.exit_status, 0) << program.out << program.err;
+        ASSERT_EQ(program.exit_status, 0) << program.output << program.errors;
         ASSERT_TRUE(sim.wait_for_log(injected, 1000)) << sim.log();
     }
     // Let the last segments reach the capture before it stops.

@@ -395,30 +395,30 @@ TEST(Wireshark_Reading, TheSummaryWithoutATreeSaysWhatTheFullDissectionSays) {
     spit(dir.file("fixture.log"), fixture_log());
     const Program_Run summary =
         run_tshark(dir, {"-r", dir.file("fixture.log"), "-o", "gui.column.format:\"Info\",\"%i\""});
-    ASSERT_EQ(summary.exit_status, 0) << summary.err;
-    for (const std::string& line : lines_of(summary.err))
+    ASSERT_EQ(summary.exit_status, 0) << summary.errors;
+    for (const std::string& line : lines_of(summary.errors))
         EXPECT_EQ(line.find("Lua"), std::string::npos) << line;
     const Tshark_Fields full = tshark_fields(dir, dir.file("fixture.log"), {"_ws.col.Info"});
     expect_clean(full);
     std::vector<std::string> infos;
     for (const auto& row : full.rows) infos.push_back(row[0]);
     ASSERT_EQ(infos.size(), FIELD_CASES.size() + 2);
-    EXPECT_EQ(lines_of(summary.out), infos);
+    EXPECT_EQ(lines_of(summary.output), infos);
 }
 
 TEST(Wireshark_Reading, APcapngCopyStillNamesItsDissector) {
     Temp_Dir dir;
     spit(dir.file("fixture.log"), fixture_log());
     const Program_Run saved = run_tshark(dir, {"-r", dir.file("fixture.log"), "-w", dir.file("copy.pcapng")});
-    ASSERT_EQ(saved.exit_status, 0) << saved.err;
+    ASSERT_EQ(saved.exit_status, 0) << saved.errors;
     // Read back without the plugin: the exported-PDU tag names the dissector.
     const std::string home = dir.file("bare-home");
     const Program_Run bare =
         run_in(dir.path(),
                {WUK_TSHARK, "-r", dir.file("copy.pcapng"), "-T", "fields", "-e", "exported_pdu.prot_name"},
                {"HOME=" + home});
-    EXPECT_EQ(bare.exit_status, 0) << bare.err;
-    const std::vector<std::string> names = lines_of(bare.out);
+    EXPECT_EQ(bare.exit_status, 0) << bare.errors;
+    const std::vector<std::string> names = lines_of(bare.output);
     ASSERT_EQ(names.size(), FIELD_CASES.size() + 2);
     for (const std::string& name : names) EXPECT_EQ(name, "wuketc");
     // And with it, the same fields as the log itself.

@@ -19,7 +19,6 @@ int descriptor = -1;
 constexpr int SHARED_LOCK_TRIES = 20;
 constexpr std::int64_t SHARED_LOCK_WAIT_US = 5000;
 
-
 }  // namespace
 
 bool open(const char* entry, const char* default_name, char* name, std::size_t name_size,

@@ -25,7 +25,6 @@ constexpr DWORD LOCK_OFFSET_HIGH = 0x40000000;
 HANDLE file = INVALID_HANDLE_VALUE;
 wchar_t wide[WIDE_PATH_SIZE];  // one call at a time: the program has one thread
 
-
 OVERLAPPED at(DWORD low, DWORD high) {
     OVERLAPPED where{};
     where.Offset = low;

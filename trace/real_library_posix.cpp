@@ -13,7 +13,6 @@ namespace {
 
 constexpr char DEFAULT_FILE[] = "libwuketc_gen_real.so";
 
-
 // True when both addresses lie in one loaded object.
 bool same_module(const void* a, const void* b) {
     Dl_info in_a{}, in_b{};

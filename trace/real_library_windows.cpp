@@ -18,7 +18,6 @@ constexpr DWORD WIDE_PATH_SIZE = 32768;  // the longest path Windows takes
 
 wchar_t wide[WIDE_PATH_SIZE];  // one call at a time: the program has one thread
 
-
 bool to_utf8(const wchar_t* from, char* to, std::size_t size) {
     return WideCharToMultiByte(CP_UTF8, 0, from, -1, to, static_cast<int>(size), nullptr,
                                nullptr) > 0;
@@ -52,9 +51,10 @@ bool choose_path(const void* self, char* path, std::size_t path_size, char* reas
         const DWORD n = own == nullptr ? 0 : GetModuleFileNameW(own, wide, WIDE_PATH_SIZE);
         if (n == 0 || n >= WIDE_PATH_SIZE)
             return refusal(reason, reason_size, "cannot find the tracing library's own folder",
-                        GetLastError());
+                           GetLastError());
         wchar_t* slash = std::wcsrchr(wide, L'\\');
-        if (slash == nullptr || static_cast<std::size_t>(slash + 1 - wide) + std::wcslen(DEFAULT_FILE) >= WIDE_PATH_SIZE)
+        if (slash == nullptr ||
+            static_cast<std::size_t>(slash + 1 - wide) + std::wcslen(DEFAULT_FILE) >= WIDE_PATH_SIZE)
             return refusal(reason, reason_size, "cannot find the tracing library's own folder");
         std::wcscpy(slash + 1, DEFAULT_FILE);
     } else if (named == 0) {

@@ -88,13 +88,14 @@ public:
     // Waits until the log holds `text`; false when it did not come in time
     // or the simulator ended first.
     bool wait_for_log(const std::string& text, int timeout_ms) const;
-    // Waits for the simulator to exit by itself; its exit status, or -1.
-    int wait_exit(int timeout_ms);
     // Stops it with `signal` (SIGINT unless told); its exit status.
     int stop(int signal = SIGINT);
 
 private:
     struct Log;  // the pipe, the text read from it, and its reader
+
+    // Waits for the simulator to exit, once stopped; its exit status, or -1.
+    int wait_exit(int timeout_ms);
 
     pid_t pid_ = -1;
     std::array<int, 4> ports_{};

@@ -8,8 +8,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "child_process.h"
-
 namespace {
 constexpr int RUN_TIMEOUT_MS = 20000;  // a hang, not a slow run
 }
@@ -31,8 +29,7 @@ Temp_Dir::~Temp_Dir() {
 
 Program_Run run_in(const std::string& cwd, const std::vector<std::string>& command,
                    const std::vector<std::string>& environment) {
-    const Finished finished = run_program_in(cwd, command, RUN_TIMEOUT_MS, environment);
-    return {finished.exit_status, finished.output, finished.errors, finished.seconds};
+    return run_program_in(cwd, command, RUN_TIMEOUT_MS, environment);
 }
 
 Replay_Err split_replay_err(const std::string& err) {

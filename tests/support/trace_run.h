@@ -23,15 +23,11 @@ private:
     std::string path_;
 };
 
-struct Program_Run {
-    int exit_status;  // -1 when killed for running past its time
-    std::string out;
-    std::string err;  // standard error, apart
-    double seconds;
-};
+using Program_Run = Finished;
 
 // Runs `command` in the folder `cwd` with this process's environment plus
-// `environment`, standard output and error each through a pipe of its own.
+// `environment`, standard output and error each through a pipe of its own,
+// killed after a time that only a hang takes.
 Program_Run run_in(const std::string& cwd, const std::vector<std::string>& command,
                    const std::vector<std::string>& environment);
 

@@ -32,7 +32,7 @@ Program_Run run_tshark(const Temp_Dir& dir, const std::vector<std::string>& argu
 namespace {
 
 void note_lua(const Program_Run& run, std::vector<std::string>* complaints) {
-    for (const std::string& line : lines_of(run.err))
+    for (const std::string& line : lines_of(run.errors))
         if (line.find("Lua") != std::string::npos || line.find("lua") != std::string::npos)
             complaints->push_back(line);
 }
@@ -49,7 +49,7 @@ Tshark_Fields tshark_fields(const Temp_Dir& dir, const std::string& file,
     const Program_Run run = run_tshark(dir, arguments);
 
     Tshark_Fields result{run.exit_status, {}, {}, {}};
-    for (const std::string& line : lines_of(run.out)) result.rows.push_back(split(line, '\t'));
+    for (const std::string& line : lines_of(run.output)) result.rows.push_back(split(line, '\t'));
     note_lua(run, &result.lua_complaints);
 
     std::vector<std::string> faulty = options;
@@ -57,6 +57,6 @@ Tshark_Fields tshark_fields(const Temp_Dir& dir, const std::string& file,
     const Program_Run check = run_tshark(dir, faulty);
     note_lua(check, &result.lua_complaints);
     if (check.exit_status != 0) result.lua_complaints.push_back("the check for faulty packets failed");
-    result.faulty_packets = lines_of(check.out);
+    result.faulty_packets = lines_of(check.output);
     return result;
 }
