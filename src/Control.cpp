@@ -88,40 +88,39 @@ void set_time(std::uint8_t* data) {
 
 struct Command {
     int code;
-    std::uint16_t message_id;
-    const char* progress;  // for BST configuration a format of the BeaconId
-    const char* error;     // a format of the etc_Write result
+    Command_Info info;
+    const char* error;  // a format of the etc_Write result
     Fill fill;
 };
 
 const Command COMMANDS[] = {
-    {command_code::CARRIER_FREQUENCY, msg::TRX_CARRIER_FREQUENCY,
-     "SET_TRX_Carrier_Frequency - 1406\n", " Error in SET_TRX_Carrier_Frequency  %d\n",
+    {command_code::CARRIER_FREQUENCY, {msg::TRX_CARRIER_FREQUENCY,
+     "SET_TRX_Carrier_Frequency - 1406\n"}, " Error in SET_TRX_Carrier_Frequency  %d\n",
      carrier_frequency},
-    {command_code::UPLINK_PARAMETERS, msg::TRX_UPLINK_PARAMETERS,
-     "SET_TRX_Uplink_Parameters - 1407\n", " Error in SET_TRX_Uplink_Parameters %d\n",
+    {command_code::UPLINK_PARAMETERS, {msg::TRX_UPLINK_PARAMETERS,
+     "SET_TRX_Uplink_Parameters - 1407\n"}, " Error in SET_TRX_Uplink_Parameters %d\n",
      uplink_parameters},
-    {command_code::POWER_ON, msg::TRX_POWER_MODE, "SET MyPowerMode(ON) - 1405\n",
+    {command_code::POWER_ON, {msg::TRX_POWER_MODE, "SET MyPowerMode(ON) - 1405\n"},
      "Error in SET MyPowerMode(ON) %d\n", power_on},
-    {command_code::POWER_OFF, msg::TRX_POWER_MODE, "SET MyPowerMode(OFF) - 1405\n",
+    {command_code::POWER_OFF, {msg::TRX_POWER_MODE, "SET MyPowerMode(OFF) - 1405\n"},
      "Error in SET MyPowerMode(OFF) %d\n", power_off},
-    {command_code::DSRC_CONFIGURATION, msg::DSRC_CONFIGURATION, "SET DSRC Configuration - 2455\n",
+    {command_code::DSRC_CONFIGURATION, {msg::DSRC_CONFIGURATION, "SET DSRC Configuration - 2455\n"},
      "Error in SET DSRC Configuration %d\n", dsrc_configuration},
-    {command_code::BST_CONFIGURATION, msg::BST_CONFIGURATION,
-     "SET BST Configuration - 2457 with BeaconId %d\n", "Error in SET BST Configuration %d\n",
+    {command_code::BST_CONFIGURATION, {msg::BST_CONFIGURATION,
+     "SET BST Configuration - 2457 with BeaconId %d\n"}, "Error in SET BST Configuration %d\n",
      bst_configuration},
-    {command_code::SET_TIME, msg::SET_TIME, "SET Time - 2459\n", "Error in SET Time %d\n",
+    {command_code::SET_TIME, {msg::SET_TIME, "SET Time - 2459\n"}, "Error in SET Time %d\n",
      set_time},
-    {command_code::GET_TIME, msg::GET_TIME, "GET Time - 2460\n", "Error in GET Time %d\n", no_data},
-    {command_code::LINK_SINGLE, msg::DSRC_LINK_MODE, "SET DSRC Link Mode(Single) - 2450\n",
+    {command_code::GET_TIME, {msg::GET_TIME, "GET Time - 2460\n"}, "Error in GET Time %d\n", no_data},
+    {command_code::LINK_SINGLE, {msg::DSRC_LINK_MODE, "SET DSRC Link Mode(Single) - 2450\n"},
      "Error in SET DSRC Link Mode(Single) %d\n", link_single},
-    {command_code::LINK_OFF, msg::DSRC_LINK_MODE, "SET DSRC Link Mode(OFF) - 2450\n",
+    {command_code::LINK_OFF, {msg::DSRC_LINK_MODE, "SET DSRC Link Mode(OFF) - 2450\n"},
      "Error in SET DSRC Link Mode(OFF) %d\n", link_off},
-    {command_code::SINGLE_BST, msg::SINGLE_BST, "Sending single BST\n",
+    {command_code::SINGLE_BST, {msg::SINGLE_BST, "Sending single BST\n"},
      " Error in Sending BST %d\n", no_data},
-    {command_code::GET_VERSION, msg::VERSION, "GET Wuk version - 2772\n",
+    {command_code::GET_VERSION, {msg::VERSION, "GET Wuk version - 2772\n"},
      "Error in GET Wuk version %d\n", no_data},
-    {command_code::READ_STATUS, msg::UNIT_STATUS, "READ Wuk status - 2752\n",
+    {command_code::READ_STATUS, {msg::UNIT_STATUS, "READ Wuk status - 2752\n"},
      "Error in READ Wuk status %d\n", no_data},
 };
 
@@ -136,30 +135,41 @@ void next_beacon_id() { lane_id = lane_id >= BEACON_ID_LAST ? 1 : static_cast<st
 }  // namespace
 
 int Control(int code) {
+    send_command(code);
+    return 0;
+}
+
+const Command_Info* command_info(int code) {
+    const Command* command = find_command(code & 0xFF);
+    return command ? &command->info : nullptr;
+}
+
+Send_Outcome send_command(int code) {
+    constexpr Send_Outcome NOTHING_SENT = {false, 0};
     code &= 0xFF;
-    if (code == command_code::NONE) return 0;
+    if (code == command_code::NONE) return NOTHING_SENT;
     const Command* command = find_command(code);
     if (command == nullptr) {
         Out("Hey!! You missed something here in Control !!\n");
-        return 0;
+        return NOTHING_SENT;
     }
-    if (code == command_code::SINGLE_BST && g_manual_bst == 0) return 0;
+    if (code == command_code::SINGLE_BST && g_manual_bst == 0) return NOTHING_SENT;
 
     if (code == command_code::BST_CONFIGURATION) {
         next_beacon_id();
         if (info_to_screen) {
-            std::snprintf(pz, sizeof pz, command->progress, lane_id);
+            std::snprintf(pz, sizeof pz, command->info.progress, lane_id);
             Out(pz);
         }
     } else {
-        Out(command->progress);
+        Out(command->info.progress);
     }
     if (code == command_code::LINK_OFF) my_Sleep(LINK_OFF_PAUSE_BEFORE_MS);
 
     // The data bytes a command does not list go out as 0; the two bytes
     // after the message ID are the library's and stay untouched.
     Message_Record request;
-    request.message_id = command->message_id;
+    request.message_id = command->info.message_id;
     std::memset(request.data, 0, sizeof request.data);
     command->fill(request.data);
 
@@ -168,8 +178,8 @@ int Control(int code) {
     if (status != 0) {
         std::snprintf(pz, sizeof pz, command->error, status);
         Out(pz);
-        return 0;
+        return {true, status};
     }
     if (code == command_code::LINK_OFF) my_Sleep(LINK_OFF_PAUSE_AFTER_MS);
-    return 0;
+    return {true, status};
 }

@@ -2,6 +2,8 @@
 #ifndef WUK_CONTROL_H
 #define WUK_CONTROL_H
 
+#include <cstdint>
+
 // Command codes: single characters, one per command.
 namespace command_code {
 constexpr int NONE = 0;
@@ -24,5 +26,25 @@ constexpr int READ_STATUS = '9';         // 57
 // printing its progress line and, on a failed send, its error line through
 // Out. Always returns 0.
 int Control(int code);
+
+// What Control did with a code: whether a request went to the library, and
+// the library's result for it (0: accepted).
+struct Send_Outcome {
+    bool sent;
+    std::uint8_t status;
+};
+
+// Control's whole work, with its outcome.
+Send_Outcome send_command(int code);
+
+// A listed command: its message and its progress line, a format of the
+// BeaconId for BST configuration.
+struct Command_Info {
+    std::uint16_t message_id;
+    const char* progress;
+};
+
+// Null for a code that the command table does not list (code 0 included).
+const Command_Info* command_info(int code);
 
 #endif

@@ -6,9 +6,11 @@
 #include <ctime>
 
 #include "Control.h"
+#include "arguments.h"
 #include "platform.h"
 #include "responses.h"
 #include "start_up.h"
+#include "verdict.h"
 
 std::uint8_t info_to_screen = 1;
 std::uint8_t g_frequency = 9;
@@ -43,22 +45,32 @@ namespace {
 
 using namespace start_up;
 
+constexpr std::size_t STEP_COUNT = sizeof STEPS / sizeof STEPS[0];
+
 // Shows the rest of the log, gives back the timer period asked for at the
-// start (a refused request makes this a harmless refusal too) and passes the
-// exit status on.
-int end_run(int status) {
+// start (a refused request makes this a harmless refusal too), writes the
+// verdict on standard error, keeps a window of its own open until Enter,
+// and passes the exit status on.
+int end_run(int status, const char (&verdict)[VERDICT_SIZE]) {
     flush_console();
     timeEndPeriod(TIMER_PERIOD_MS);
+    std::fprintf(stderr, "%s\n", verdict);
+    if (keeps_window_open(console_facts())) {
+        std::fputs("Press Enter to close this window.\n", stderr);
+        for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
+        }
+    }
     return status;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // Before the library is first called: no socket or file of a library can
     // take the console's place, and a reader that goes away costs only the
     // text.
     prepare_console();
+    if (argc > 1) return answer_arguments(argc - 1, argv + 1);
     // Fully buffered: a step's lines go out together, at the next flush.
     std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
 
@@ -71,17 +83,24 @@ int main() {
     flush_console();
     const std::uint8_t status = etc_Init(UNIT_ADDRESS, UNIT_PORTS[0], UNIT_PORTS[1], UNIT_PORTS[2],
                                          UNIT_PORTS[3], FINAL_BYTE);
+    char verdict[VERDICT_SIZE];
     if (status != 0) {
         std::printf(" Error!! %d in etc_Init()\n", status);
-        return end_run(1);
+        format_connect_failure(status, verdict);
+        return end_run(1, verdict);
     }
     my_Sleep(CONNECTED_PAUSE_MS);
     std::printf("WuK initiated and connected to transceiver...\n");
 
-    for (const Step& step : STEPS) {
-        Control(step.code);
-        my_Sleep(step.pause_ms);
-        std::printf("%d\n", Read());
+    // Control and Read, each step's outcome kept for the verdict.
+    Step_Outcome outcomes[STEP_COUNT];
+    for (std::size_t i = 0; i < STEP_COUNT; ++i) {
+        const Send_Outcome sent = send_command(STEPS[i].code);
+        my_Sleep(STEPS[i].pause_ms);
+        const std::uint8_t read_status = read_response();
+        std::printf("%d\n", read_value(read_status));
+        outcomes[i] = step_outcome(command_info(STEPS[i].code), sent, read_status, R_Command);
     }
-    return end_run(0);
+    format_verdict(outcomes, STEP_COUNT, verdict);
+    return end_run(0, verdict);
 }

@@ -2,9 +2,24 @@
 // winmm's timer period (timeBeginPeriod, timeEndPeriod). On Windows they are
 // the runtime's own; elsewhere platform_posix.cpp provides them with the same
 // meaning. Beside them, prepare_console: what the platform needs before
-// standard output can be written safely.
+// standard output can be written safely; and console_facts: whether the
+// program has a console window of its own.
 #ifndef WUK_PLATFORM_H
 #define WUK_PLATFORM_H
+
+// The program's place on the console, as console_facts reads it.
+struct Console_Facts {
+    unsigned long processes;  // processes attached to its console window; 0: none, or no such notion
+    bool input_is_console;    // standard input reads the console, not a file or pipe
+    bool output_is_console;   // standard output writes to it
+};
+
+// True when the program's window closes with it: it is the console's only
+// process (Explorer started it, not cmd or a script), with its input and
+// output on that console. Only then may it wait for Enter before it ends.
+constexpr bool keeps_window_open(const Console_Facts& facts) {
+    return facts.processes == 1 && facts.input_is_console && facts.output_is_console;
+}
 
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
@@ -22,6 +37,19 @@
 // fails and loses only its text. A reader that goes away makes a write fail
 // too, with no signal.
 inline void prepare_console() {}
+
+namespace platform_detail {
+inline bool is_console(DWORD which) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+}  // namespace platform_detail
+
+inline Console_Facts console_facts() {
+    DWORD one[1];
+    return {GetConsoleProcessList(one, 1), platform_detail::is_console(STD_INPUT_HANDLE),
+            platform_detail::is_console(STD_OUTPUT_HANDLE)};
+}
 #else
 #include <ctime>
 
@@ -63,6 +91,9 @@ unsigned timeEndPeriod(unsigned period_ms);
 // and loses only its text instead of ending the process. Call before
 // anything else is opened.
 void prepare_console();
+
+// No console window belongs to a process here: processes is always 0.
+Console_Facts console_facts();
 
 // _ftime's fields for a given instant: the seam that lets the zone fields be
 // checked at chosen dates.

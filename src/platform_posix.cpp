@@ -116,3 +116,5 @@ void Sleep(unsigned long milliseconds) { os_time::sleep_us(static_cast<std::int6
 unsigned timeBeginPeriod(unsigned period_ms) { return period_ms > 0 ? TIMERR_NOERROR : TIMERR_NOCANDO; }
 
 unsigned timeEndPeriod(unsigned period_ms) { return period_ms > 0 ? TIMERR_NOERROR : TIMERR_NOCANDO; }
+
+Console_Facts console_facts() { return {0, isatty(0) == 1, isatty(1) == 1}; }

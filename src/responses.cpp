@@ -60,16 +60,18 @@ void transaction_status(int message_id, const std::uint8_t* data) {
 
 }  // namespace
 
-int Read() {
+int Read() { return read_value(read_response()); }
+
+std::uint8_t read_response() {
     flush_console();
     const std::uint8_t status = etc_Read(&R_Command.message_id, R_Command.data);
     if (!read_delivered(status)) {
         std::printf("Error at read!! 0x%2.2x Handle it!!\n", status);
-        return 1;
+        return status;
     }
     std::printf("Read command ID: %d", R_Command.message_id);
     Read_Control(&R_Command);
-    return 0;
+    return status;
 }
 
 int Read_Control(const Message_Record* record) {

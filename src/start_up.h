@@ -14,7 +14,7 @@ namespace start_up {
 
 // The unit's endpoint: 127.0.0.1 on four ports.
 constexpr std::uint8_t UNIT_ADDRESS[4] = {127, 0, 0, 1};
-constexpr const auto& UNIT_PORTS = ports::UNIT_DEFAULTS;
+inline constexpr const auto& UNIT_PORTS = ports::UNIT_DEFAULTS;
 constexpr int FINAL_BYTE = 0;
 constexpr int CONNECTED_PAUSE_MS = 200;
 // Windows ends a Sleep on a timer tick, 15.625 ms apart by default, so each

@@ -53,6 +53,44 @@ const std::vector<std::string> START_UP_LOG = {
     "Read command ID: 24500",
 };
 
+// The verdict lines on standard error, as the engineer reads them.
+const std::string ALL_DONE = "wuk: all 9 steps done, the unit reported success\n";
+const std::string NO_CONNECTION =
+    "wuk: could not connect (result 8: connection refused or unreachable): nothing was sent\n";
+const std::string NOTHING_IN_TIME = "no answer: read result 3, nothing arrived in time";
+const std::string LINK_LOST = "not sent: send result 4, connection lost";
+
+// The nine steps by the names the verdict gives them.
+const char* const STEP_NAMES[] = {
+    "GET Wuk version", "GET Time", "SET DSRC Configuration", "SET BST Configuration",
+    "SET Time", "SET_TRX_Carrier_Frequency", "SET_TRX_Uplink_Parameters", "SET MyPowerMode(ON)",
+    "SET DSRC Link Mode(Single)",
+};
+
+// The verdict on a run whose failed steps are `failures`: step number (from
+// 1) and reason.
+std::string failed_steps(const std::vector<std::pair<int, std::string>>& failures) {
+    std::string line = "wuk: " + std::to_string(failures.size()) + " of 9 steps failed: ";
+    for (std::size_t i = 0; i < failures.size(); ++i)
+        line += (i ? "; " : "") + std::string(STEP_NAMES[failures[i].first - 1]) + " (" +
+                failures[i].second + ")";
+    return line + "\n";
+}
+
+// Step `first` failed for `reason` and every later one could not be sent.
+std::string lost_from(int first, const std::string& reason) {
+    std::vector<std::pair<int, std::string>> failures = {{first, reason}};
+    for (int step = first + 1; step <= 9; ++step) failures.push_back({step, LINK_LOST});
+    return failed_steps(failures);
+}
+
+std::string normalised(std::string text) {
+    std::string out;
+    for (const char c : text)
+        if (c != '\r') out += c;
+    return out;
+}
+
 void expect_lines(const std::string& output, const std::vector<std::string>& expected) {
     const std::vector<std::string> got = lines_of(output);
     ASSERT_EQ(got.size(), expected.size()) << output;
@@ -88,7 +126,51 @@ TEST(End_To_End, StartUpRunAgainstTheSimulator) {
     const Finished run = run_wuk();
     EXPECT_EQ(run.exit_status, 0);
     expect_lines(run.output, START_UP_LOG);
+    EXPECT_EQ(normalised(run.errors), ALL_DONE);
     expect_only_the_nine_requests(sim.log());
+}
+
+// An argument never starts a run: the help and the version answer on
+// standard output, anything else is refused on standard error, and the
+// unit sees no connection.
+TEST(End_To_End, ArgumentsNeverStartARun) {
+    const std::string version = std::string("wuk ") + WUK_VERSION + " \\((cdecl|stdcall)\\)";
+    const struct {
+        const char* argument;
+        int exit_status;
+        std::string first_line;  // a regular expression, of standard output or, for a refusal, error
+    } cases[] = {
+        {"/?", 0, version}, {"-?", 0, version}, {"-h", 0, version}, {"--help", 0, version},
+        {"--version", 0, version}, {"-v", 0, version}, {"/v", 0, version},
+        {"x", 2, "wuk: takes no arguments \\(wuk /\\? says what it does\\)"},
+        {"run", 2, "wuk: takes no arguments \\(wuk /\\? says what it does\\)"},
+        {"", 2, "wuk: takes no arguments \\(wuk /\\? says what it does\\)"},
+    };
+    Sim_Process sim(with_unit_ports({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("argument '") + c.argument + "'");
+        std::vector<std::string> command = program_command("WUK_COMMAND");
+        command.push_back(c.argument);
+        const Finished run = run_program(command, RUN_TIMEOUT_MS);
+        EXPECT_EQ(run.exit_status, c.exit_status);
+        const std::vector<std::string> out = lines_of(c.exit_status == 0 ? run.output : run.errors);
+        ASSERT_FALSE(out.empty()) << run.output << run.errors;
+        EXPECT_TRUE(std::regex_match(out[0], std::regex(c.first_line))) << out[0];
+        if (c.exit_status == 0) {
+            EXPECT_EQ(run.errors, "");
+        } else {
+            EXPECT_EQ(run.output, "");
+            EXPECT_EQ(out.size(), 1u) << run.errors;
+        }
+    }
+    // The help says what a run would do to the unit.
+    std::vector<std::string> help = program_command("WUK_COMMAND");
+    help.push_back("/?");
+    const std::string text = run_program(help, RUN_TIMEOUT_MS).output;
+    for (const char* says : {"SWITCHES THE TRANSMITTER ON", "127.0.0.1", "4993, 4994, 4997 and 4998",
+                             "SITE.txt", "no arguments"})
+        EXPECT_NE(text.find(says), std::string::npos) << says << " in\n" << text;
+    EXPECT_FALSE(sim.wait_for_log("accept", 300)) << sim.log();
 }
 
 // Started without a console, the program's first sockets would take the
@@ -164,53 +246,72 @@ struct Fault_Scenario {
     // connecting (exit status 1), all of the log.
     std::vector<std::string> in_order;
     int failed_steps;                   // steps whose read result is 1
+    std::string verdict;                // the one line on standard error
 };
 
 const Fault_Scenario FAULTS[] = {
-    {"no_simulator", false, {}, 1, {"Initate the WuK\n Error!! 8 in etc_Init()\n"}, 0},
+    {"no_simulator", false, {}, 1, {"Initate the WuK\n Error!! 8 in etc_Init()\n"}, 0,
+     NO_CONNECTION},
     {"fourth_port_missing", true, {"--ports", "4993,4994,4997,0"}, 1,
-     {"Initate the WuK\n Error!! 8 in etc_Init()\n"}, 0},
+     {"Initate the WuK\n Error!! 8 in etc_Init()\n"}, 0,
+     NO_CONNECTION},
     {"dropped_after_three_requests", true, {"--drop-after", "3"}, 0,
      {"Read command ID: 24550\n",
       "SET BST Configuration - 2457 with BeaconId", "Error in SET BST Configuration 4\n"
       "Error at read!! 0x04 Handle it!!\n1\n",
       "Error in SET DSRC Link Mode(Single) 4\nError at read!! 0x04 Handle it!!\n1\n"},
-     6},
+     6,
+     lost_from(4, LINK_LOST)},
     {"stops_mid_frame", true, {"--bad-frame", "2460:stall"}, 0,
      {"GET Time - 2460\nError at read!! 0x06 Handle it!!\n1\n",
       "Error in SET DSRC Configuration 4\nError at read!! 0x04 Handle it!!\n1\n"},
-     8},
+     8,
+     lost_from(2, "no answer: read result 6, frame cut short")},
     {"answer_starts_late", true, {"--bad-frame", "2455:late"}, 0,
      {"SET DSRC Configuration - 2455\nRead command ID: 24550\n",
       "SET BST Configuration - 2457 with BeaconId", "Read command ID: 24500\n"},
-     0},
+     0,
+     ALL_DONE},
     {"silent_for_get_time", true, {"--silent", "2460"}, 0,
      {"GET Time - 2460\nError at read!! 0x03 Handle it!!\n1\n",
       "SET DSRC Configuration - 2455\nRead command ID: 24550\n",
       "Read command ID: 24500\n"},
-     1},
+     1,
+     failed_steps({{2, NOTHING_IN_TIME}})},
     {"unsolicited_records", true, {"--unsolicited", "2483,1408,1423"}, 0,
      {"Read command ID: 2772", "GET Time - 2460\nRead command ID: 2483Transaction Status: ",
       "Read command ID: 1408 Response for 1408 - Read returned 0x00 0x01\n0\n",
       "Read command ID: 14230\n"},
-     0},
+     0,
+     failed_steps({{2, "answered out of turn by 2483 transaction status"},
+                   {3, "answered out of turn by 1408 TRX response"},
+                   {4, "answered out of turn by 1423 unsolicited 1423"},
+                   {5, "answered out of turn by 2460 GET time"},
+                   {6, "answered out of turn by 2483 transaction status"},
+                   {7, "answered out of turn by 1408 TRX response"},
+                   {8, "answered out of turn by 1423 unsolicited 1423"},
+                   {9, "answered out of turn by 2455 DSRC configuration"}})},
     {"frame_longer_than_the_data_area", true, {"--bad-frame", "2772:long"}, 0,
      {"GET Wuk version - 2772\nError at read!! 0x05 Handle it!!\n1\n",
       "GET Time - 2460\nRead command ID: 2460   Local Time: ",
       "Read command ID: 24500\n"},
-     1},
+     1,
+     failed_steps({{1, "no answer: read result 5, frame longer than the data area"}})},
     {"frame_cut_short", true, {"--bad-frame", "2772:short"}, 0,
      {"GET Wuk version - 2772\nError at read!! 0x06 Handle it!!\n1\n",
       "GET Time - 2460\nError in GET Time 4\nError at read!! 0x04 Handle it!!\n1\n"},
-     9},
+     9,
+     lost_from(1, "no answer: read result 6, frame cut short")},
     {"random_bytes", true, {"--bad-frame", "*:noise"}, 0,
      {"GET Wuk version - 2772\nError at read!! 0x07 Handle it!!\n1\n",
       "SET MyPowerMode(ON) - 1405\nError in SET MyPowerMode(ON) 4\n"},
-     9},
+     9,
+     lost_from(1, "no answer: read result 7, not a frame")},
     {"record_of_no_message", true, {"--bad-frame", "2772:unknown"}, 0,
      {"GET Wuk version - 2772\nRead command ID: 1Unhandled Control Message 1\n0\n",
       "GET Time - 2460\nRead command ID: 2460"},
-     0},
+     0,
+     failed_steps({{1, "answered out of turn by 1 unknown message"}})},
     {"nonzero_results", true,
      {"--result", "2455=5", "--result", "2457=6", "--result", "2459=7", "--result", "1406=8",
       "--result", "1407=9", "--result", "1405=10", "--result", "2450=11"},
@@ -222,17 +323,44 @@ const Fault_Scenario FAULTS[] = {
       "Read command ID: 1407 Response for 1407 - Read returned 0x09 0x02\n0\n",
       "Read command ID: 1405 Response for 1405 - Read returned 0x0a 0x02\n0\n",
       "Read command ID: 2450 Response for 2450 - Read returned 11\n0\n"},
-     0},
+     0,
+     failed_steps({{3, "the unit answered with result 5"},
+                   {4, "the unit answered with result 6"},
+                   {5, "the unit answered with result 7"},
+                   {6, "the unit answered with result 8"},
+                   {7, "the unit answered with result 9"},
+                   {8, "the unit answered with result 10"},
+                   {9, "the unit answered with result 11"}})},
+    {"silent_for_every_step", true,
+     {"--silent", "2772", "--silent", "2460", "--silent", "2455", "--silent", "2457", "--silent",
+      "2459", "--silent", "1406", "--silent", "1407", "--silent", "1405", "--silent", "2450"},
+     0,
+     {"GET Wuk version - 2772\nError at read!! 0x03 Handle it!!\n1\n",
+      "SET DSRC Link Mode(Single) - 2450\nError at read!! 0x03 Handle it!!\n1\n"},
+     9,
+     failed_steps({{1, NOTHING_IN_TIME}, {2, NOTHING_IN_TIME}, {3, NOTHING_IN_TIME},
+                   {4, NOTHING_IN_TIME}, {5, NOTHING_IN_TIME}, {6, NOTHING_IN_TIME},
+                   {7, NOTHING_IN_TIME}, {8, NOTHING_IN_TIME}, {9, NOTHING_IN_TIME}})},
+    {"unit_refuses_its_dsrc_configuration", true, {"--result", "2455=7"}, 0,
+     {"Read command ID: 2455 Response for 2455 - Read returned 7\n0\n"}, 0,
+     failed_steps({{3, "the unit answered with result 7"}})},
+    {"one_unsolicited_record", true, {"--unsolicited", "1408"}, 0,
+     {"GET Time - 2460\nRead command ID: 1408 Response for 1408 - Read returned 0x00 0x01\n0\n"},
+     0,
+     failed_steps({{2, "answered out of turn by 1408 TRX response"},
+                   {3, "answered out of turn by 2460 GET time"},
+                   {4, "answered out of turn by 1408 TRX response"},
+                   {5, "answered out of turn by 2455 DSRC configuration"},
+                   {6, "answered out of turn by 1408 TRX response"},
+                   {7, "answered out of turn by 2457 BST configuration"},
+                   {8, "answered out of turn by 1408 TRX response"},
+                   {9, "answered out of turn by 2459 SET time"}})},
+    {"time_answered_under_no_message", true, {"--bad-frame", "2460:unknown"}, 0,
+     {"GET Time - 2460\nRead command ID: 1Unhandled Control Message 1\n0\n"}, 0,
+     failed_steps({{2, "answered out of turn by 1 unknown message"}})},
 };
 
 void PrintTo(const Fault_Scenario& s, std::ostream* os) { *os << s.name; }
-
-std::string normalised(std::string text) {
-    std::string out;
-    for (const char c : text)
-        if (c != '\r') out += c;
-    return out;
-}
 
 class Faulty_Unit : public ::testing::TestWithParam<Fault_Scenario> {};
 
@@ -247,6 +375,9 @@ TEST_P(Faulty_Unit, RunCompletesWithItsLines) {
     const Finished run = run_wuk();
     const std::string out = normalised(run.output);
     EXPECT_EQ(run.exit_status, s.exit_status) << out;
+    // The verdict alone, on standard error; nothing of it in the log.
+    EXPECT_EQ(normalised(run.errors), s.verdict);
+    EXPECT_EQ(out.find("wuk: "), std::string::npos) << out;
     std::size_t at = 0;
     for (const std::string& text : s.in_order) {
         const std::size_t found = out.find(text, at);

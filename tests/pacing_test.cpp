@@ -8,7 +8,6 @@
 #include "initialization.h"
 #include "program_fixture.h"
 
-int wuk_main();
 int Control(int code);
 
 namespace {
@@ -17,7 +16,7 @@ namespace {
 // after the last step's read.
 TEST_F(Program_Test, StartUpRunPausesBetweenEachStepAndItsRead) {
     capture();
-    EXPECT_EQ(wuk_main(), 0);
+    EXPECT_EQ(run_main(), 0);
     const std::vector<std::string> expected = {
         "begin period 1",
         "init",       "sleep 200",
@@ -35,7 +34,7 @@ TEST_F(Program_Test, StartUpRunPausesBetweenEachStepAndItsRead) {
 TEST_F(Program_Test, FailedConnectionGivesTheTimerPeriodBack) {
     fake_link::state().init_result = 8;
     capture();
-    EXPECT_EQ(wuk_main(), 1);
+    EXPECT_EQ(run_main(), 1);
     EXPECT_EQ(fake_link::state().calls,
               (std::vector<std::string>{"begin period 1", "init", "end period 1"}));
     EXPECT_EQ(output(), "Initate the WuK\n Error!! 8 in etc_Init()\n");

@@ -171,3 +171,38 @@ TEST(Platform, PutenvTakesOnlyNameValueEntries) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// Only a window of the program's own, its input and output on it, waits for
+// Enter before it closes: never a cmd window that others share, nor a
+// redirected input or output.
+TEST(Platform, WindowStaysOpenOnlyWhenItIsTheProgramsOwn) {
+    const struct {
+        const char* name;
+        Console_Facts facts;
+        bool waits;
+    } cases[] = {
+        {"own window (Explorer)", {1, true, true}, true},
+        {"cmd's window, shared", {2, true, true}, false},
+        {"cmd and a script in one window", {3, true, true}, false},
+        {"own window, output redirected", {1, true, false}, false},
+        {"own window, input redirected", {1, false, true}, false},
+        {"no console at all", {0, false, false}, false},
+        {"a terminal here, where no window is the program's", {0, true, true}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(keeps_window_open(c.facts), c.waits) << c.name;
+}
+
+// Under test the program's input and output are pipes or files, as with
+// `wuk.exe > run.txt`: the facts this platform reads never keep it waiting.
+TEST(Platform, RedirectedRunNeverWaitsForEnter) {
+    const Console_Facts facts = console_facts();
+    EXPECT_FALSE(facts.output_is_console);
+    EXPECT_FALSE(keeps_window_open(facts));
+#if !defined(_WIN32)
+    EXPECT_EQ(facts.processes, 0u) << "no console window belongs to a process here";
+#endif
+}
+
+}  // namespace

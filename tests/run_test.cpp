@@ -8,7 +8,6 @@
 #include "initialization.h"
 #include "program_fixture.h"
 
-int wuk_main();  // the program's main, renamed for the test build
 
 namespace {
 
@@ -18,7 +17,7 @@ TEST_F(Program_Test, FailedConnectionEndsTheRunWithStatusOne) {
         info_to_screen = shown;
         fake_link::state().init_result = 3;
         capture();
-        EXPECT_EQ(wuk_main(), 1);
+        EXPECT_EQ(run_main(), 1);
         EXPECT_EQ(output(), std::string(shown ? "Initate the WuK\n" : "") +
                                 " Error!! 3 in etc_Init()\n");
         EXPECT_EQ(fake_link::state().inits.size(), 1u);
@@ -30,7 +29,7 @@ TEST_F(Program_Test, FailedConnectionEndsTheRunWithStatusOne) {
 TEST_F(Program_Test, ConnectsToLoopbackOnTheFourPorts) {
     fake_link::state().init_result = 255;
     capture();
-    wuk_main();
+    run_main();
     ASSERT_EQ(fake_link::state().inits.size(), 1u);
     const fake_link::Init_Call& call = fake_link::state().inits[0];
     EXPECT_EQ(call.address, (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
@@ -69,7 +68,7 @@ TEST_F(Program_Test, StartUpRunPlaysTheListLineByLine) {
     for (const Step_Answer& a : unit_answers()) script_read(a.result, a.message_id, a.data);
     lane_id = 0;  // the run seeds it again
     capture();
-    EXPECT_EQ(wuk_main(), 0);
+    EXPECT_EQ(run_main(), 0);
     const std::string out = output();
 
     const auto& writes = fake_link::state().writes;
@@ -101,7 +100,7 @@ TEST_F(Program_Test, StartUpRunPlaysTheListLineByLine) {
 TEST_F(Program_Test, StartUpRunGoesOnThroughFailures) {
     fake_link::state().write_result = 7;  // every send fails, every read too
     capture();
-    EXPECT_EQ(wuk_main(), 0);
+    EXPECT_EQ(run_main(), 0);
     const std::string out = output();
     EXPECT_NE(out.find("Error in GET Wuk version 7\nError at read!! 0x7e Handle it!!\n1\n"),
               std::string::npos)
@@ -140,7 +139,7 @@ TEST_F(Program_Test, NoTextWaitsUnseenWhileTheProgramWaits) {
         if (run.answers)
             for (const Step_Answer& a : unit_answers()) script_read(a.result, a.message_id, a.data);
         capture();
-        wuk_main();
+        run_main();
         EXPECT_FALSE(output().empty()) << run.name;
         EXPECT_FALSE(fake_link::state().calls.empty()) << run.name;
         for (const std::string& call : fake_link::state().calls_with_text_waiting)

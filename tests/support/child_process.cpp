@@ -158,14 +158,7 @@ void read_both(int out_fd, int err_fd, Clock::time_point deadline, std::string* 
 
 Finished run_program(const std::vector<std::string>& argv, int timeout_ms,
                      const std::vector<std::string>& extra_environment) {
-    const Pipe out;
-    const auto start = Clock::now();
-    const auto deadline = start + std::chrono::milliseconds(timeout_ms);
-    const pid_t pid = spawn(argv, {out.write_end}, extra_environment);
-    std::string output = read_all(out.read_end, deadline, keep_reading);
-    const int status = wait_until(pid, deadline);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return Finished{status, std::move(output), seconds};
+    return run_program_in("", argv, timeout_ms, extra_environment);
 }
 
 Finished run_program_in(const std::string& cwd, const std::vector<std::string>& argv, int timeout_ms,
@@ -175,7 +168,7 @@ Finished run_program_in(const std::string& cwd, const std::vector<std::string>& 
     const auto deadline = start + std::chrono::milliseconds(timeout_ms);
     Child_Stdio stdio{out.write_end};
     stdio.err = err.write_end;
-    stdio.cwd = cwd.c_str();
+    if (!cwd.empty()) stdio.cwd = cwd.c_str();
     const pid_t pid = spawn(argv, stdio, extra_environment);
     Finished finished{};
     read_both(out.read_end, err.read_end, deadline, &finished.output, &finished.errors);

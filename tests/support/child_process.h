@@ -17,17 +17,17 @@ struct Finished {
     int exit_status;  // -1 when killed for running past its time
     std::string output;  // standard output
     double seconds;
-    std::string errors = {};  // standard error, where it is read apart
+    std::string errors = {};  // standard error
 };
 
 // Runs argv[0] with its arguments and this process's environment plus
-// `extra_environment` ("NAME=value" entries), standard output to a pipe,
-// standard error left as it is; kills it after `timeout_ms`.
+// `extra_environment` ("NAME=value" entries), standard output and standard
+// error each to a pipe of its own; kills it after `timeout_ms`.
 Finished run_program(const std::vector<std::string>& argv, int timeout_ms,
                      const std::vector<std::string>& extra_environment = {});
 
-// Runs argv[0] in the folder `cwd`, as run_program does, with its standard
-// error through a pipe of its own into `errors`.
+// Runs argv[0] in the folder `cwd` (empty: this process's), as run_program
+// does.
 Finished run_program_in(const std::string& cwd, const std::vector<std::string>& argv, int timeout_ms,
                         const std::vector<std::string>& extra_environment = {});
 

@@ -26,3 +26,6 @@ unsigned timeEndPeriod(unsigned period_ms) {
 
 // The test process keeps its own descriptors and signals.
 void prepare_console() {}
+
+// As this platform's own layer: no console window of its own.
+Console_Facts console_facts() { return {}; }

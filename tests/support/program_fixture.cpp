@@ -34,6 +34,14 @@ void use_utc() {
 #endif
 }
 
+int run_main(std::vector<std::string> arguments) {
+    std::string name = "wuk";
+    std::vector<char*> argv = {&name[0]};
+    for (std::string& a : arguments) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return wuk_main(static_cast<int>(argv.size() - 1), argv.data());
+}
+
 void Program_Test::SetUp() {
     use_utc();
     fake_link::reset();

@@ -14,6 +14,12 @@
 #include "fake_link.h"
 #include "stdout_capture.h"
 
+// The program's main, renamed for the test build.
+int wuk_main(int argc, char** argv);
+
+// Runs the program's main as started with `arguments` after its name.
+int run_main(std::vector<std::string> arguments = {});
+
 class Program_Test : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -1,0 +1,38 @@
+// The run's verdict: one line that says whether the unit took the start-up
+// list, written to standard error after the run, apart from the log. A step
+// fails when its request could not be sent, its read failed, the record read
+// is not the answer to its request, or that answer carries a result byte
+// (from the catalogue) other than 0.
+#ifndef WUK_VERDICT_H
+#define WUK_VERDICT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Control.h"
+#include "controller_link.h"
+
+struct Step_Outcome {
+    const Command_Info* command;  // the step's command
+    Send_Outcome send;
+    std::uint8_t read_status;  // etc_Read's result
+    std::uint16_t answer_id;   // the record read, when read_delivered(read_status)
+    int unit_result;           // its result byte, or -1 where it has none
+};
+
+// The outcome of a step, from what was sent and what the read left in `record`.
+Step_Outcome step_outcome(const Command_Info* command, Send_Outcome send, std::uint8_t read_status,
+                          const Message_Record& record);
+
+// Room for the longest verdict: every step of a list of nine failed.
+constexpr std::size_t VERDICT_SIZE = 2048;
+
+// The verdict on the steps, as one line without its newline:
+//   "wuk: all 9 steps done, the unit reported success", or
+//   "wuk: 2 of 9 steps failed: NAME (REASON); NAME (REASON)".
+void format_verdict(const Step_Outcome* steps, std::size_t count, char (&line)[VERDICT_SIZE]);
+
+// The verdict when etc_Init failed with `status`.
+void format_connect_failure(std::uint8_t status, char (&line)[VERDICT_SIZE]);
+
+#endif
