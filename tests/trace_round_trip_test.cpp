@@ -124,6 +124,8 @@ TEST_P(Round_Trip, ReplayShowsWhatTheTraceSaw) {
     const Program_Run replayed = replayed_run(dir, log);
     EXPECT_EQ(replayed.exit_status, 0);
     EXPECT_EQ(comparable(replayed.output), comparable(traced.output));
+    EXPECT_EQ(replayed.verdict, traced.verdict);
+    EXPECT_NE(traced.verdict, "");
 
     // One line per varying field that differs, naming it by its label and
     // offset with both values, and nothing else.

@@ -29,7 +29,18 @@ Temp_Dir::~Temp_Dir() {
 
 Program_Run run_in(const std::string& cwd, const std::vector<std::string>& command,
                    const std::vector<std::string>& environment) {
-    return run_program_in(cwd, command, RUN_TIMEOUT_MS, environment);
+    Program_Run run{run_program_in(cwd, command, RUN_TIMEOUT_MS, environment), ""};
+    std::string& errors = run.errors;
+    if (errors.size() < 2 || errors.back() != '\n') return run;
+    const std::size_t before = errors.find_last_of('\n', errors.size() - 2);
+    const std::size_t line = before == std::string::npos ? 0 : before + 1;
+    if (errors.compare(line, 5, "wuk: ") != 0) return run;
+    run.verdict = errors.substr(line);
+    errors.erase(line);
+    // Without its newline, and the CR of a Windows program's text mode.
+    while (!run.verdict.empty() && (run.verdict.back() == '\n' || run.verdict.back() == '\r'))
+        run.verdict.pop_back();
+    return run;
 }
 
 Replay_Err split_replay_err(const std::string& err) {

@@ -23,7 +23,12 @@ private:
     std::string path_;
 };
 
-using Program_Run = Finished;
+// A run with the libraries' lines of standard error in `errors` and, apart
+// from them, the verdict line that the program writes there last ("" for
+// a run of another program, or one that wrote none).
+struct Program_Run : Finished {
+    std::string verdict;
+};
 
 // Runs `command` in the folder `cwd` with this process's environment plus
 // `environment`, standard output and error each through a pipe of its own,
