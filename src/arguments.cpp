@@ -29,11 +29,12 @@ void usage() {
     std::printf("Usage: wuk\n\n");
     std::printf(
         "Connects through the controller library wuketc_gen to the WuK unit at\n"
-        "%d.%d.%d.%d on ports %d, %d, %d and %d, configures it (DSRC, BST, carrier\n"
-        "frequency, uplink parameters), SWITCHES THE TRANSMITTER ON, sets the\n"
-        "unit's clock from this PC's clock, and reads its version and clock. It\n"
-        "prints a log of every request and answer on standard output and, at the\n"
-        "end, one line on standard error that says whether the unit took the list.\n\n",
+        "%d.%d.%d.%d on ports %d, %d, %d and %d, configures it (DSRC, BST,\n"
+        "carrier frequency, uplink parameters), SWITCHES THE TRANSMITTER ON, sets\n"
+        "the unit's clock from this PC's clock, and reads its version and clock.\n"
+        "It prints a log of every request and answer on standard output and, at\n"
+        "the end, one line on standard error that says whether the unit took the\n"
+        "list.\n\n",
         UNIT_ADDRESS[0], UNIT_ADDRESS[1], UNIT_ADDRESS[2], UNIT_ADDRESS[3], UNIT_PORTS[0],
         UNIT_PORTS[1], UNIT_PORTS[2], UNIT_PORTS[3]);
     std::printf(
