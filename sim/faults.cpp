@@ -30,7 +30,8 @@ void send_frame(Client* client, std::uint16_t id, const std::vector<std::uint8_t
     send(client, bytes.data(), bytes.size());
 }
 
-// A pause writes the log out first; a stop waits until the answer is out.
+// A pause writes the log out first; a stop waits until the answer is out,
+// unless the log's reader has stalled and the write-out waits for it.
 void pause_ms(int ms) {
     flush_log();
     os_time::sleep_us(static_cast<std::int64_t>(ms) * 1000);

@@ -1,20 +1,85 @@
+// The log on standard output: lines gathered in one buffer of its own and
+// written out before each wait, never while they are made. A write that
+// would wait for the log's reader lets a stop signal in meanwhile, so that a
+// reader that has stalled never holds the simulator.
+#include <limits.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "catalogue.h"
 #include "fields.h"
 #include "hex.h"
 #include "sim.h"
 
-void flush_log() { std::fflush(stdout); }
-
 namespace {
+
+std::string pending;  // lines made and not yet written out
+// Whether what has gone out ends with a newline: read by the stop signal's
+// handler, which adds its line only there.
+volatile std::sig_atomic_t at_line_end = 1;
+
+// A pipe takes a write of up to PIPE_BUF bytes whole once poll finds room,
+// so such a write never waits.
+constexpr std::size_t PIECE = PIPE_BUF;
+
+bool reader_gone(const pollfd& out) { return (out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0; }
+
 void write_line(const char* prefix, const char* format, std::va_list arguments) {
-    std::fputs(prefix, stdout);
-    std::vprintf(format, arguments);
-    std::putchar('\n');
+    std::va_list again;
+    va_copy(again, arguments);
+    const int size = std::vsnprintf(nullptr, 0, format, arguments);
+    pending += prefix;
+    if (size > 0) {
+        const std::size_t at = pending.size();
+        pending.resize(at + static_cast<std::size_t>(size) + 1);
+        std::vsnprintf(&pending[at], static_cast<std::size_t>(size) + 1, format, again);
+        pending.resize(at + static_cast<std::size_t>(size));
+    }
+    va_end(again);
+    pending += '\n';
 }
+
 }  // namespace
+
+void flush_log() {
+    std::size_t done = 0;
+    while (done < pending.size()) {
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        // Only a write that would wait lets a stop in: one that came before
+        // then still waits for the loop's next wait, as ever.
+        int ready = poll(&out, 1, 0);
+        if (ready == 0) ready = stoppable([&] { return poll(&out, 1, -1); });
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || reader_gone(out)) break;  // nobody reads: the lines go nowhere
+        // Whole lines where they fit, so that the log mostly stands at a
+        // line's end.
+        const std::size_t left = pending.size() - done;
+        std::size_t piece = std::min(left, PIECE);
+        const std::size_t newline = pending.rfind('\n', done + piece - 1);
+        if (piece < left && newline != std::string::npos && newline >= done)
+            piece = newline + 1 - done;
+        const ssize_t n = write(STDOUT_FILENO, pending.data() + done, piece);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+        at_line_end = pending[done - 1] == '\n';
+    }
+    pending.clear();
+}
+
+void log_stop_line(const char* line) {
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (!at_line_end || poll(&out, 1, 0) != 1 || reader_gone(out)) return;
+    const ssize_t ignored = write(STDOUT_FILENO, line, std::strlen(line));
+    (void)ignored;
+}
 
 void log_line(const char* format, ...) {
     std::va_list arguments;

@@ -2,15 +2,16 @@
 // four connections in the library's order, read each request with the
 // library's frame reader and answer it until the client leaves, then accept
 // the next. Blocking sockets, one client at a time.
-#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "frame_reader.h"
+#include "link_waits.h"
 #include "results.h"
 #include "socket_listen.h"
 #include "sim.h"
@@ -23,24 +24,12 @@ int fail(const std::string& what) {
     return sim::EXIT_ERROR;
 }
 
-// A stop signal is let in only while the loop waits for a connection or a
-// request, when the log has all gone out: the stop line is the last, and
-// no answer is left half-sent.
+// A stop signal is let in only while the loop waits for a connection, a
+// request or the log's reader: the log has then gone out as far as it can,
+// and no answer is left half-sent unless the log's reader has stalled.
 void stop(int signal) {
-    static const char sigint[] = "stop: SIGINT\n", sigterm[] = "stop: SIGTERM\n";
-    const bool is_int = signal == SIGINT;
-    const ssize_t ignored = write(STDOUT_FILENO, is_int ? sigint : sigterm,
-                                  is_int ? sizeof sigint - 1 : sizeof sigterm - 1);
-    (void)ignored;
+    log_stop_line(signal == SIGINT ? "stop: SIGINT\n" : "stop: SIGTERM\n");
     _exit(sim::EXIT_OK);
-}
-
-void let_stops_in(bool in) {
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    sigprocmask(in ? SIG_UNBLOCK : SIG_BLOCK, &stops, nullptr);
 }
 
 void close_client(int (&connections)[ports::COUNT], const char* reason) {
@@ -49,35 +38,73 @@ void close_client(int (&connections)[ports::COUNT], const char* reason) {
     log_line("close client: %s", reason);
 }
 
-// Takes a client's four connections in the order the library makes them.
-// Until it is whole, a new request connection is a new client in its place
-// (after a port probe, or a client that gave up part-way), the end of its
-// request connection ends it, and a connection its client had already
-// closed is dropped. False when a wait fails.
+constexpr char ALREADY_CLOSED[] = "its client had already closed it";
+constexpr char NEW_CLIENT[] = "a new client arrived";
+
+// What one wait watches: the four listeners and, at CONNECTION, the
+// client's request connection (or NO_SOCKET).
+constexpr std::size_t CONNECTION = ports::COUNT;
+constexpr std::size_t WATCHED = ports::COUNT + 1;
+
+io::Status wait_for(const int* listeners, io::Socket connection, bool (&ready)[WATCHED],
+                    std::int64_t deadline_ms) {
+    io::Socket sockets[WATCHED];
+    std::copy(listeners, listeners + ports::COUNT, sockets);
+    sockets[CONNECTION] = connection;
+    return waiting([&] { return io::wait_readable(sockets, ready, WATCHED, deadline_ms); });
+}
+
+// Takes the connection waiting on the listener of `role`, which is none of
+// the client's, and closes it. False when the accept fails.
+bool drop(const int* listeners, int role) {
+    const int connection = io::accept_connection(listeners[role], RECORD_SEND_MS);
+    if (connection == io::NO_SOCKET) return fail("accept failed"), false;
+    const bool closed = io::peer_has_closed(connection);
+    io::close_socket(connection);
+    log_line("drop %s connection: %s", ports::ROLE_NAMES[role],
+             closed ? ALREADY_CLOSED : "it came out of the library's order");
+    return true;
+}
+
+// Drops what waits on the record, third and fourth ports, as `ready` says.
+bool drop_strays(const int* listeners, const bool (&ready)[WATCHED]) {
+    for (int role = ports::RECORD; role < ports::COUNT; ++role)
+        if (ready[role] && !drop(listeners, role)) return false;
+    return true;
+}
+
+// Takes a client's four connections in the order the library makes them:
+// each once the one before it is up, so that a connection on a port whose
+// turn has not come, or has passed, is none of the client's and is dropped
+// (a stray, or what a client that gave up left). Until the client is
+// whole, a new request connection is a new client in its place (after a
+// port probe, or a client that gave up part-way), the end of its request
+// connection ends it, and a connection its client had already closed is
+// dropped. False when a wait fails.
 bool accept_client(const int* listeners, int (&connections)[ports::COUNT]) {
     int watched = -1;  // the request connection, for its end until the client is whole
     for (int role = ports::REQUEST; role < ports::COUNT;) {
-        pollfd fds[] = {{listeners[role], POLLIN, 0},
-                        {listeners[ports::REQUEST], POLLIN, 0},
-                        {watched, POLLIN, 0}};
-        if (waiting([&] { return poll(fds, role == ports::REQUEST ? 1 : 3, -1); }) < 0)
+        bool ready[WATCHED];
+        if (wait_for(listeners, watched, ready, io::NO_DEADLINE) != io::Status::ok)
             return fail("poll failed"), false;
-        const bool ended = fds[2].revents != 0 && io::peer_has_closed(watched);
+        const bool ended = ready[CONNECTION] && io::peer_has_closed(watched);
         // Early requests wait until the client is whole; only its end counts.
-        if (fds[2].revents != 0 && !ended) watched = -1;
-        if (ended || (role != ports::REQUEST && fds[1].revents != 0)) {
-            close_client(connections, ended ? "request connection ended" : "a new client arrived");
+        if (ready[CONNECTION] && !ended) watched = -1;
+        if (ended || (role != ports::REQUEST && ready[ports::REQUEST])) {
+            close_client(connections, ended ? "request connection ended" : NEW_CLIENT);
             role = ports::REQUEST;
             watched = -1;
             continue;
         }
-        if (fds[0].revents == 0) continue;
+        if (!ready[role]) {
+            if (!drop_strays(listeners, ready)) return false;
+            continue;
+        }
         const int connection = io::accept_connection(listeners[role], RECORD_SEND_MS);
         if (connection == io::NO_SOCKET) return fail("accept failed"), false;
         if (role != ports::REQUEST && io::peer_has_closed(connection)) {
             io::close_socket(connection);
-            log_line("drop %s connection: its client had already closed it",
-                     ports::ROLE_NAMES[role]);
+            log_line("drop %s connection: %s", ports::ROLE_NAMES[role], ALREADY_CLOSED);
             continue;
         }
         connections[role] = connection;
@@ -87,20 +114,71 @@ bool accept_client(const int* listeners, int (&connections)[ports::COUNT]) {
     return true;
 }
 
-// The frame reader's byte source: the request connection, for as long as
-// it takes.
-io::Status receive(void* connection, std::uint8_t* bytes, std::size_t size, std::size_t* received) {
-    return waiting([&] { return io::receive_blocking(connection, bytes, size, received); });
+// Why a request frame that had begun was given up: the library's own waits.
+const char* stalled_frame() {
+    static const std::string text =
+        "a request frame stalled: no byte for " + std::to_string(link_wait::BYTE_MS) + " ms";
+    return text.c_str();
+}
+const char* slow_frame() {
+    static const std::string text =
+        "a request frame took longer than " + std::to_string(link_wait::FRAME_MS) + " ms";
+    return text.c_str();
+}
+
+// The request connection as the frame reader sees it. Before a frame
+// begins it waits for as long as the client likes; from its first byte on,
+// with the library's waits for a frame (link_waits.h). The listeners are
+// watched meanwhile: a new request connection ends the client, a connection
+// on another port is dropped. `why` names what ended a read, where it was
+// not the connection's own end.
+struct Request_Stream {
+    const int* listeners;
+    io::Socket connection;
+    std::int64_t deadline_ms = io::NO_DEADLINE;
+    std::int64_t frame_deadline_ms = io::NO_DEADLINE;  // from the frame's first byte
+    const char* why = nullptr;
+};
+
+io::Status receive(void* context, std::uint8_t* bytes, std::size_t size, std::size_t* received) {
+    auto* stream = static_cast<Request_Stream*>(context);
+    for (;;) {
+        bool ready[WATCHED];
+        const io::Status waited =
+            wait_for(stream->listeners, stream->connection, ready, stream->deadline_ms);
+        if (waited == io::Status::timeout)
+            stream->why = stream->deadline_ms == stream->frame_deadline_ms ? slow_frame()
+                                                                           : stalled_frame();
+        if (waited == io::Status::failed) stream->why = "a wait failed";
+        if (waited != io::Status::ok) return waited;
+        if (ready[ports::REQUEST]) {
+            stream->why = NEW_CLIENT;
+            return io::Status::closed;
+        }
+        if (!drop_strays(stream->listeners, ready)) {
+            stream->why = "a connection could not be accepted";
+            return io::Status::failed;
+        }
+        if (!ready[CONNECTION]) continue;
+        const io::Status status = io::receive_blocking(&stream->connection, bytes, size, received);
+        if (status != io::Status::ok) return status;
+        const std::int64_t now = io::now_ms();
+        if (stream->frame_deadline_ms == io::NO_DEADLINE)
+            stream->frame_deadline_ms = now + link_wait::FRAME_MS;
+        stream->deadline_ms = std::min(now + link_wait::BYTE_MS, stream->frame_deadline_ms);
+        return status;
+    }
 }
 
 // Reads and answers requests until the client is to go; why it goes.
-const char* serve_client(int request_connection, Faulty_Unit* unit, Client* client) {
+const char* serve_client(const int* listeners, int request_connection, Faulty_Unit* unit,
+                         Client* client) {
     for (;;) {
         Request request;
         std::uint8_t header[frame::HEADER_SIZE];
-        const std::uint8_t status = read_frame(Byte_Source{receive, &request_connection},
-                                               &request.id, request.data.data(), &request.length,
-                                               header);
+        Request_Stream stream{listeners, request_connection};
+        const std::uint8_t status = read_frame(Byte_Source{receive, &stream}, &request.id,
+                                               request.data.data(), &request.length, header);
         if (status == result::FRAME_TOO_LONG) {  // skipped whole: the stream stays in step
             log_line("oversized %u: its data exceed the data area, skipped",
                      static_cast<unsigned>(get_u16(header, frame::ID_OFFSET)));
@@ -110,6 +188,7 @@ const char* serve_client(int request_connection, Faulty_Unit* unit, Client* clie
             log_line("rx bad sync: %s", hex_bytes(header, frame::HEADER_SIZE).c_str());
             return "bad sync";
         }
+        if (status != result::OK && stream.why) return stream.why;
         if (status == result::FRAME_CUT_SHORT) return "a request frame was cut short";
         if (status != result::OK) return "request connection ended";
         if (const char* reason = unit->respond(request, client)) return reason;
@@ -118,9 +197,12 @@ const char* serve_client(int request_connection, Faulty_Unit* unit, Client* clie
 
 }  // namespace
 
-void wait_begins(bool begins) {
-    if (begins) flush_log();
-    let_stops_in(begins);
+void let_stops_in(bool in) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigprocmask(in ? SIG_UNBLOCK : SIG_BLOCK, &stops, nullptr);
 }
 
 int serve(const Serve_Options& options) {
@@ -145,8 +227,8 @@ int serve(const Serve_Options& options) {
             std::fclose(out) != 0)
             return fail("cannot write the ports to descriptor " + std::to_string(options.ports_fd));
     }
-    std::printf("wuk-sim: listening on 127.0.0.1 ports %u %u %u %u\n", bound[0], bound[1], bound[2],
-                bound[3]);
+    log_line("wuk-sim: listening on 127.0.0.1 ports %u %u %u %u", bound[0], bound[1], bound[2],
+             bound[3]);
 
     Faulty_Unit unit(options.faults);
     for (;;) {
@@ -154,6 +236,7 @@ int serve(const Serve_Options& options) {
         if (!accept_client(listeners, connections)) return sim::EXIT_ERROR;
         Client client;
         client.record = connections[ports::RECORD];
-        close_client(connections, serve_client(connections[ports::REQUEST], &unit, &client));
+        close_client(connections,
+                     serve_client(listeners, connections[ports::REQUEST], &unit, &client));
     }
 }

@@ -17,8 +17,13 @@
 #include "socket_io.h"
 
 // One line per event on stdout, buffered and written out before every
-// wait, so that an answer goes out before the lines about it.
+// wait, so that an answer goes out before the lines about it. The write
+// out waits for the log's reader with the stop signals let in.
 void flush_log();
+// For the stop signal's handler: `line` (with its newline) after what has
+// gone out, when that ends a line and standard output takes it at once;
+// never waits.
+void log_stop_line(const char* line);
 void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void log_inject(const char* format, ...) __attribute__((format(printf, 1, 2)));  // after LOG_INJECT
 std::string hex_bytes(const std::uint8_t* data, std::size_t size);  // "xx xx", or "(no data)"
@@ -26,15 +31,22 @@ std::string hex_bytes(const std::uint8_t* data, std::size_t size);  // "xx xx", 
 // or a response it sent, with its brief fields from the field table.
 void log_frame(fields::Direction as, std::uint16_t id, const std::uint8_t* data, std::size_t size);
 
-// Every wait for a connection or a request runs inside `waiting`: the log
-// goes out first, and only then may a stop signal end the simulator.
-void wait_begins(bool begins);
+// A stop signal (SIGINT, SIGTERM) ends the simulator only inside
+// `stoppable`: a wait for a connection, a request or the log's reader, never
+// a fault's pause. Every wait for a connection or a request runs inside
+// `waiting`: the log goes out first.
+void let_stops_in(bool in);
+template <typename Wait>
+auto stoppable(Wait wait) {
+    let_stops_in(true);
+    const auto result = wait();
+    let_stops_in(false);
+    return result;
+}
 template <typename Wait>
 auto waiting(Wait wait) {
-    wait_begins(true);
-    const auto result = wait();
-    wait_begins(false);
-    return result;
+    flush_log();
+    return stoppable(wait);
 }
 
 // A malformed or badly timed answer (--bad-frame ID:KIND): a row of the

@@ -2,9 +2,11 @@
 // loopback ports, answering each request frame on the record connection
 // and injecting the faults its options ask for. This file: the options,
 // one table that the parser and the help text both read.
+#include <fcntl.h>
 #include <getopt.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,11 @@ constexpr char SHORT_HELP = 'h';  // -h, as --help
 // getopt_long reports a long option by its row's index past this.
 constexpr int FIRST_ROW_CODE = 0x100;
 constexpr char ANSWERED[] = "a request the unit answers";
+// The descriptors that --ports-fd cannot take, by number.
+constexpr const char* STANDARD_NAMES[] = {"standard input", "standard output", "standard error"};
+constexpr int STANDARD_NAMES_COUNT = static_cast<int>(std::size(STANDARD_NAMES));
+
+bool descriptor_is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
 // What is wrong with an option or its value.
 struct Usage_Error {
@@ -98,13 +105,16 @@ const std::vector<Option_Row>& option_rows() {
                  o->ports[i] =
                      static_cast<std::uint16_t>(number(parts[i], 0xFFFF, "port (0..65535)"));
          }},
-        {"result", "ID=N", "answer ID with the failure result N (1..255); repeatable",
+        {"result", "ID=N", "answer ID with the failure result N (1..255); repeatable, one result per ID",
          [](Value v, Serve_Options* o) {
              const auto parts = split_at(v, '=', "ID=N");
              const std::uint16_t id =
                  message_id(parts.first, reports_result, "an answer with a result");
-             o->faults.results[id] = static_cast<std::uint8_t>(
+             const auto result = static_cast<std::uint8_t>(
                  number(parts.second, 0xFF, "failure result (1..255)", 1));
+             if (!o->faults.results.emplace(id, result).second)
+                 throw Usage_Error{parts.first + " (" + catalogue::name(id) +
+                                   ") has a result already"};
          }},
         {"silent", "ID", "never answer ID; repeatable",
          [](Value v, Serve_Options* o) {
@@ -138,9 +148,16 @@ const std::vector<Option_Row>& option_rows() {
                      kind;
          }},
         {sim::PORTS_FD_OPTION + 2, "N",
-         "once listening, write the bound ports to descriptor N as \"A B C D\" and close it",
+         "once listening, write the bound ports to descriptor N (3 or more, open) as \"A B C "
+         "D\" and close it",
          [](Value v, Serve_Options* o) {
-             o->ports_fd = static_cast<int>(number(v, 0x7FFFFFFF, "descriptor"));
+             const int fd = static_cast<int>(number(v, 0x7FFFFFFF, "descriptor"));
+             // The log and its errors must not end up on a client's socket,
+             // nor the ports on a listening one.
+             if (fd < STANDARD_NAMES_COUNT)
+                 throw Usage_Error{v + " is " + STANDARD_NAMES[fd] + ", no descriptor for the ports"};
+             if (!descriptor_is_open(fd)) throw Usage_Error{"descriptor " + v + " is not open"};
+             o->ports_fd = fd;
          }},
         {"help", "", "print this list and exit (also -h)", nullptr},
     };
@@ -203,7 +220,6 @@ bool parse_options(int argc, char** argv, Serve_Options* options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
     Serve_Options options;
     try {
         if (!parse_options(argc, argv, &options)) {

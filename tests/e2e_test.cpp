@@ -3,13 +3,20 @@
 // built here, or under the command in WUK_COMMAND (for example
 // "wine /path/to/wuk.exe").
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
+#include "link_waits.h"
+#include "ports.h"
 #include "sim_constants.h"
 
 namespace {
@@ -233,6 +240,90 @@ TEST(End_To_End, LogReachesAPipeAsItHappens) {
         seconds_before_end(program_command("WUK_COMMAND"), texts, RUN_TIMEOUT_MS);
     for (std::size_t i = 0; i < texts.size(); ++i)
         EXPECT_GT(seconds[i], arrivals[i].pauses_after_s - SLACK_S) << arrivals[i].text;
+}
+
+// Connections made by hand to the unit's ports, each once its connect has
+// completed, in the order given; all closed when it goes.
+struct Hand_Made {
+    std::vector<int> sockets;
+    explicit Hand_Made(const std::vector<int>& roles) {
+        for (const int role : roles) {
+            const int s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(ports::UNIT_DEFAULTS[role]);
+            EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << role;
+            sockets.push_back(s);
+        }
+    }
+    ~Hand_Made() {
+        for (const int s : sockets) close(s);
+    }
+    // Sends `bytes` on the first connection, `gap_ms` apart, until one
+    // cannot go.
+    void send_bytes(const std::vector<std::uint8_t>& bytes, int gap_ms) const {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (i > 0) poll(nullptr, 0, gap_ms);
+            if (send(sockets[0], &bytes[i], 1, MSG_NOSIGNAL) != 1) return;
+        }
+    }
+};
+
+// What does not make a whole client, or a client that holds its request
+// frame: the simulator drops it with a line that says why, and the run that
+// follows has its nine answers.
+TEST(End_To_End, RunIsServedPastWhatIsNoWholeClient) {
+    const std::vector<int> whole = {ports::REQUEST, ports::RECORD, ports::THIRD, ports::FOURTH};
+    // 2455 DSRC configuration: sync "WK", ID 0x0997, length 19, then 19
+    // data bytes of zeros.
+    constexpr std::uint8_t DSRC_DATA = 19;
+    constexpr std::size_t DSRC_FRAME = 6 + DSRC_DATA;
+    std::vector<std::uint8_t> dsrc_frame = {0x57, 0x4B, 0x97, 0x09, DSRC_DATA, 0x00};
+    dsrc_frame.resize(DSRC_FRAME, 0);
+    const std::vector<std::uint8_t> header_part = {0x57, 0x4B, 0xD4};  // 2772's, cut in its ID
+    constexpr int TRICKLE_GAP_MS = 100;
+    static_assert(TRICKLE_GAP_MS < link_wait::BYTE_MS, "each trickled byte comes in time");
+    static_assert((DSRC_FRAME - 1) * TRICKLE_GAP_MS > link_wait::FRAME_MS,
+                  "the trickled frame takes longer than a frame may");
+    const struct {
+        const char* name;
+        std::vector<int> roles;            // the connections made by hand, in this order
+        std::vector<std::uint8_t> bytes;   // then sent on the first of them
+        int gap_ms;                        // between those bytes
+        const char* logged;                // before the run, unless it comes with the run
+        bool run_ends_it;
+    } cases[] = {
+        {"a stray held open on the record port", {ports::RECORD}, {}, 0,
+         "drop record connection: it came out of the library's order", false},
+        {"a stray on the fourth port after a request connection",
+         {ports::REQUEST, ports::FOURTH}, {}, 0,
+         "drop fourth connection: it came out of the library's order", false},
+        {"three bytes of a header, then nothing", whole, header_part, 0,
+         "close client: a request frame stalled: no byte for 200 ms", false},
+        {"a frame trickled a byte each 100 ms", whole, dsrc_frame, TRICKLE_GAP_MS,
+         "close client: a request frame took longer than 2000 ms", false},
+        // as a program stopped with Ctrl-Z between its requests
+        {"a whole client that sends nothing", whole, {}, 0, "close client: a new client arrived",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim_Process sim(with_unit_ports({}));
+        const Hand_Made made(c.roles);
+        std::thread sender([&] { made.send_bytes(c.bytes, c.gap_ms); });
+        if (c.run_ends_it) {
+            ASSERT_TRUE(sim.wait_for_log("accept fourth connection", 3000)) << sim.log();
+        } else {
+            EXPECT_TRUE(sim.wait_for_log(c.logged, 5000)) << sim.log();
+        }
+        sender.join();
+        const Finished run = run_wuk();
+        EXPECT_EQ(run.exit_status, 0);
+        expect_lines(run.output, START_UP_LOG);
+        expect_only_the_nine_requests(sim.log());
+        EXPECT_NE(sim.log().find(c.logged), std::string::npos) << sim.log();
+    }
 }
 
 // A unit that misbehaves: the run still completes with the right lines and

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -466,13 +467,13 @@ TEST(Link, LeftoversOfAnUnfinishedClientGiveWayToTheNext) {
         const char* what;
         int made;           // connections made by hand, in the library's order
         bool closed;        // and closed again before the next client comes
-        bool while_served;  // made while another client is served: they wait in the queues
+        bool while_served;  // made while another client is served, which they end
         const char* logged;
     } cases[] = {
         {"a request connection held open", 1, false, false, "close client: a new client arrived"},
         {"a port probe", 1, true, false, "close client: request connection ended"},
         {"a whole client gone before it was served", 4, true, true,
-         "drop record connection: its client had already closed it"},
+         "close client: a new client arrived"},
     };
     for (const auto& c : cases) {
         Sim_Process sim({});
@@ -498,6 +499,21 @@ TEST(Link, LeftoversOfAnUnfinishedClientGiveWayToTheNext) {
         if (!c.closed)
             for (const int s : made) close(s);
     }
+}
+
+// A connection on a record port while a client is served is none of its
+// own: dropped at once, and the client is served on.
+TEST(Link, StrayWhileAClientIsServedIsDropped) {
+    Sim_Process sim({});
+    ASSERT_EQ(connect(sim), result::OK);
+    ASSERT_EQ(write(2772, {}), result::OK);
+    ASSERT_EQ(read().id, 2772);
+    const int stray = connect_by_hand(sim.ports()[1]);
+    EXPECT_TRUE(sim.wait_for_log("drop record connection: it came out of the library's order", 3000))
+        << sim.log();
+    ASSERT_EQ(write(2752, {}), result::OK);
+    EXPECT_EQ(read().id, 2752) << sim.log();
+    close(stray);
 }
 
 // A stop signal ends the simulator with status 0 and its stop line last,
@@ -528,6 +544,27 @@ TEST(Link, SimulatorStopsOnASignalWithItsAnswersOut) {
             EXPECT_EQ(answer.result, result::OK) << sim.log();
             EXPECT_EQ(answer.id, 2772);
         }
+    }
+}
+
+// A stop signal ends the simulator at once even while its log waits for a
+// reader that has stalled: the stop line may be lost with the pipe, the
+// exit status is 0.
+TEST(Link, SimulatorStopsWhileItsLogWaitsForAStalledReader) {
+    constexpr int MOST_REQUESTS = 50;  // a page of log is a few requests' lines
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        Sim_Process sim({}, Log_Reader::stalled);
+        ASSERT_EQ(connect(sim), result::OK);
+        // Each answer goes out before its lines; once the pipe is full the
+        // simulator waits for it and answers no more.
+        bool log_full = false;
+        for (int i = 0; i < MOST_REQUESTS && !log_full; ++i) {
+            ASSERT_EQ(write(2772, {}), result::OK);
+            log_full = read().result == result::TIMEOUT;
+        }
+        ASSERT_TRUE(log_full) << "the simulator kept answering";
+        EXPECT_EQ(sim.stop(signal), sim::EXIT_OK);
     }
 }
 
@@ -594,6 +631,38 @@ TEST(Simulator_Options, HelpAndUsageErrors) {
         } else {
             EXPECT_EQ(run.output, "") << "errors go to stderr, not into the log";
         }
+    }
+}
+
+// Values that each option refuses by itself, not by what comes of them:
+// each refusal its own line on stderr, status 1, nothing in the log. A
+// descriptor that is not open would otherwise be taken by a listening port
+// before the simulator writes to it.
+TEST(Simulator_Options, RefusalsNameWhatIsWrong) {
+    // The lowest descriptor this process has not open, so the simulator
+    // neither: the one its first listening port would take.
+    int unopened = 3;
+    while (fcntl(unopened, F_GETFD) != -1) ++unopened;
+    const std::string fd = std::to_string(unopened);
+    const struct {
+        std::vector<std::string> options;
+        std::string line;
+    } cases[] = {
+        {{"--ports-fd", "0"}, "--ports-fd: 0 is standard input, no descriptor for the ports"},
+        {{"--ports-fd", "1"}, "--ports-fd: 1 is standard output, no descriptor for the ports"},
+        {{"--ports-fd", "2"}, "--ports-fd: 2 is standard error, no descriptor for the ports"},
+        {{"--ports-fd", fd}, "--ports-fd: descriptor " + fd + " is not open"},
+        {{"--result", "2455=1", "--result", "2455=2"},
+         "--result: 2455 (DSRC configuration) has a result already"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {WUK_SIM_PATH, "--ports", "0,0,0,0"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        const Finished run = run_program_in("/", argv, 3000);
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run.exit_status, sim::EXIT_ERROR);
+        EXPECT_EQ(run.errors, std::string("wuk-sim: ") + c.line + " (see --help)\n");
+        EXPECT_EQ(run.output, "");
     }
 }
 

@@ -3,10 +3,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 namespace io {
 
@@ -50,6 +52,24 @@ Status receive_blocking(void* socket, std::uint8_t* bytes, std::size_t size,
     }
     *received = n > 0 ? static_cast<std::size_t>(n) : 0;
     return n > 0 ? Status::ok : n == 0 ? Status::closed : Status::failed;
+}
+
+Status wait_readable(const Socket* sockets, bool* ready, std::size_t count,
+                     std::int64_t deadline_ms) {
+    std::vector<pollfd> fds(count);
+    for (std::size_t i = 0; i < count; ++i) fds[i] = {sockets[i], POLLIN, 0};
+    for (;;) {
+        int timeout = -1;
+        if (deadline_ms != NO_DEADLINE) {
+            const std::int64_t left = deadline_ms - now_ms();
+            timeout = left > 0 ? static_cast<int>(left) : 0;
+        }
+        const int n = poll(fds.data(), static_cast<nfds_t>(count), timeout);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Status::failed;
+        for (std::size_t i = 0; i < count; ++i) ready[i] = fds[i].revents != 0;
+        return n > 0 ? Status::ok : Status::timeout;
+    }
 }
 
 }  // namespace io

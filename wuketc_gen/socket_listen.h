@@ -25,6 +25,15 @@ Socket accept_connection(Socket listener, int send_ms);
 Status receive_blocking(void* socket, std::uint8_t* bytes, std::size_t size,
                         std::size_t* received);
 
+// Blocks until one of the `count` sockets can be read without waiting (a
+// listener with a connection to accept, a connection with bytes or its
+// end), at most until `deadline_ms` of now_ms (NO_DEADLINE: for ever).
+// Status::ok with `ready[i]` true for each such socket; Status::timeout;
+// Status::failed, with errno. A NO_SOCKET entry is never ready.
+constexpr std::int64_t NO_DEADLINE = -1;
+Status wait_readable(const Socket* sockets, bool* ready, std::size_t count,
+                     std::int64_t deadline_ms);
+
 }  // namespace io
 
 #endif

@@ -260,13 +260,16 @@ std::vector<std::string> with_unit_ports(std::vector<std::string> options) {
 // The simulator's log, read from its pipe whenever the test looks at it, in
 // the test's own thread. A test's runs log a few kilobytes, far less than
 // the pipe holds (made 1 MiB where the system allows), so the simulator never
-// waits on its log while the test is busy elsewhere.
+// waits on its log while the test is busy elsewhere; a stalled reader's pipe
+// is made the smallest there is (one page), which a few lines fill.
 struct Sim_Process::Log {
     int fd;  // the pipe's read end
     std::string text_so_far;
     bool ended = false;  // the pipe has closed: the simulator is gone
 
-    explicit Log(int read_end) : fd(read_end) { fcntl(fd, F_SETPIPE_SZ, 1 << 20); }
+    Log(int read_end, Log_Reader reader) : fd(read_end) {
+        fcntl(fd, F_SETPIPE_SZ, reader == Log_Reader::stalled ? 1 : 1 << 20);
+    }
     ~Log() { close(fd); }
 
     // Takes one piece of what the pipe holds, waiting for it until `deadline`
@@ -300,7 +303,7 @@ struct Sim_Process::Log {
     }
 };
 
-Sim_Process::Sim_Process(std::vector<std::string> options) {
+Sim_Process::Sim_Process(std::vector<std::string> options, Log_Reader reader) : reader_(reader) {
     bool has_ports = false;
     for (const std::string& o : options) has_ports = has_ports || o == "--ports";
     std::vector<std::string> argv = {WUK_SIM_PATH, sim::PORTS_FD_OPTION, std::to_string(SIM_PORTS_FD)};
@@ -309,7 +312,7 @@ Sim_Process::Sim_Process(std::vector<std::string> options) {
     const Pipe out;
     const Pipe bound;  // the ports, written once all four listen
     pid_ = spawn(argv, {out.write_end, true, {}, -1, nullptr, bound.write_end});
-    log_ = std::make_unique<Log>(out.read_end);
+    log_ = std::make_unique<Log>(out.read_end, reader);
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(READY_TIMEOUT_MS);
     std::istringstream ports(read_all(bound.read_end, deadline, keep_reading));
@@ -335,8 +338,9 @@ int Sim_Process::wait_exit(int timeout_ms) {
     if (pid_ < 0) return -1;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     // The pipe closes when the simulator exits; until then there is nothing
-    // to reap.
-    log_->wait(std::chrono::milliseconds(timeout_ms), [](const std::string&) { return false; });
+    // to reap. A stalled reader reads nothing, not even now.
+    if (reader_ == Log_Reader::reads)
+        log_->wait(std::chrono::milliseconds(timeout_ms), [](const std::string&) { return false; });
     const int status = wait_until(pid_, deadline);
     pid_ = -1;
     return status;

@@ -70,14 +70,19 @@ std::vector<std::string> lines_of(const std::string& text);
 // wuk-sim's options with the unit's own ports put first.
 std::vector<std::string> with_unit_ports(std::vector<std::string> options = {});
 
+// How a wuk-sim's log pipe is read: whenever the test looks at the log, or
+// never, as by a reader that has stalled (`wuk-sim | less` left sitting),
+// the pipe then as small as the system makes one.
+enum class Log_Reader { reads, stalled };
+
 // A running wuk-sim. Starts it, waits for the ports it bound (--ports-fd),
 // and stops only this process when it goes. Its log (standard output and
-// error) is read from a pipe as it comes.
+// error) is read from a pipe as it comes, unless its reader has stalled.
 class Sim_Process {
 public:
     // `options` as wuk-sim takes them; without --ports it listens on free
     // ports that the kernel picks.
-    explicit Sim_Process(std::vector<std::string> options);
+    explicit Sim_Process(std::vector<std::string> options, Log_Reader reader = Log_Reader::reads);
     ~Sim_Process();
     Sim_Process(const Sim_Process&) = delete;
     Sim_Process& operator=(const Sim_Process&) = delete;
@@ -98,6 +103,7 @@ private:
     int wait_exit(int timeout_ms);
 
     pid_t pid_ = -1;
+    Log_Reader reader_;
     std::array<int, 4> ports_{};
     std::unique_ptr<Log> log_;
 };
