@@ -42,6 +42,7 @@ struct Refusal {
 TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
     Temp_Dir dir;
     spit(dir.file("not-a-library.so"), "just text\n");
+    ASSERT_EQ(mkfifo(dir.file("fifo.so").c_str(), 0600), 0);
     const Refusal rows[] = {
         {"relative_path", true, "wuketc_gen/libwuketc_gen.so", "not an absolute path"},
         {"empty_entry", true, "", "not an absolute path"},
@@ -49,6 +50,9 @@ TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
         {"not_a_library", true, dir.file("not-a-library.so"), "cannot be loaded: "},
         {"the_tracing_library_itself", true, WUK_TRACE_LIBRARY, "is the tracing library itself"},
         {"lacks_etc_read", true, WUK_PARTIAL_LIBRARY, "lacks etc_Read"},
+        // Neither is read: a FIFO nobody writes, a device that never ends.
+        {"a_fifo", true, dir.file("fifo.so"), "not a regular file"},
+        {"a_device_without_end", true, "/dev/zero", "not a regular file"},
         // Shown with '?' for the line break, so that every line stays one.
         {"a_line_break_in_the_path", true, dir.file("real\nlib.so"), "a control character in the path"},
         {"nothing_beside_it", false, folder_of(WUK_TRACE_LIBRARY) + "/libwuketc_gen_real.so",
@@ -60,6 +64,8 @@ TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
         std::vector<std::string> env = {"WUKETC_TRACE_LOG=" + log};
         if (row.entry_set) env.push_back("WUKETC_REAL=" + row.real);
         const Program_Run run = driven(dir, WUK_TRACE_LIBRARY, env);
+        // At once: a run that hangs is killed long after this.
+        EXPECT_LT(run.seconds, 10.0) << row.name;
         // All three calls give the tracing library's own result; the read
         // leaves the record as it was.
         EXPECT_EQ(run.output,

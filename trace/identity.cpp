@@ -27,22 +27,27 @@ struct Fields {
 
 }  // namespace
 
-void describe(const char* real_path, char* out, std::size_t size) {
-    if (size == 0) return;
+const char* describe(const char* real_path, char* out, std::size_t size) {
+    if (size == 0) return nullptr;
     Fields fields{out, size, 0, false};
     out[0] = '\0';
     fields.add("tracer_version", WUK_VERSION, false);
 
     os::File_Facts facts{};
-    if (real_path[0] != '\0' && os::file_facts(real_path, &facts)) {
+    char sha256[os::SHA256_HEX_SIZE];
+    const os::Hashed hashed =
+        real_path[0] != '\0' ? os::hash_file(real_path, &facts, sha256) : os::Hashed::missing;
+    const char* refused = hashed == os::Hashed::not_regular ? "not a regular file"
+                          : hashed == os::Hashed::changed   ? "changed while it was read"
+                                                            : nullptr;
+    if (hashed == os::Hashed::ok || hashed == os::Hashed::unreadable) {
         char number[24];
         std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(facts.size));
         fields.add("real_size", number, false);
         char mtime[trace_format::UTC_TEXT_SIZE];
         trace_format::format_utc(facts.mtime_us, mtime);
         fields.add("real_mtime", mtime, false);
-        char sha256[os::SHA256_HEX_SIZE];
-        if (os::sha256_hex(real_path, sha256)) fields.add("real_sha256", sha256, false);
+        if (hashed == os::Hashed::ok) fields.add("real_sha256", sha256, false);
         char version[os::VERSION_SIZE];
         if (os::file_version(real_path, version, sizeof version))
             fields.add("real_version", version, false);
@@ -61,6 +66,7 @@ void describe(const char* real_path, char* out, std::size_t size) {
     fields.add("os", system, true);
 
     if (fields.overflow) out[0] = '\0';
+    return refused;
 }
 
 }  // namespace identity

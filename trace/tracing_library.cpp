@@ -30,7 +30,7 @@ struct Tracer {
     bool in_call;  // a program call is in progress
     real_library::Functions real;
     std::uint64_t calls;
-    double first_call;  // monotonic seconds
+    double first_call;  // monotonic seconds, when the run's first call started
     char real_path[real_library::PATH_SIZE];
     char reason[real_library::REASON_SIZE];
     char identity[identity::TEXT_SIZE];
@@ -93,8 +93,10 @@ void refuse() {
     if (n > 0) trace_log::write_line(tracer.line, n);
 }
 
-void start(const Call_Start& first) {
-    tracer.first_call = first.monotonic;
+// The run's start: the log, its header, the real library checked, hashed
+// and loaded. Done before the first call's clock starts, so that its
+// duration is the real library's alone.
+void start() {
     bool chosen = real_library::choose_path(self(), tracer.real_path, sizeof tracer.real_path,
                                             tracer.reason, sizeof tracer.reason);
     if (!chosen) {
@@ -106,8 +108,13 @@ void start(const Call_Start& first) {
 
     trace_log::open();
     char start_utc[trace_format::UTC_TEXT_SIZE];
-    trace_format::format_utc(first.wall_us, start_utc);
-    identity::describe(tracer.real_path, tracer.identity, sizeof tracer.identity);
+    trace_format::format_utc(os_clock::utc_microseconds(), start_utc);
+    const char* unusable = identity::describe(chosen ? tracer.real_path : "", tracer.identity,
+                                              sizeof tracer.identity);
+    if (unusable != nullptr) {
+        std::snprintf(tracer.reason, sizeof tracer.reason, "%s", unusable);
+        chosen = false;
+    }
     const std::size_t n = trace_format::write_header(tracer.line, sizeof tracer.line,
                                                      os_clock::process_id(), start_utc,
                                                      tracer.identity, tracer.real_path);
@@ -121,13 +128,14 @@ void start(const Call_Start& first) {
 }
 
 // True when the call may go to the real library.
-bool forwarding(const Call_Start& started) {
-    if (tracer.state == State::not_started) start(started);
+bool forwarding() {
+    if (tracer.state == State::not_started) start();
     return tracer.state == State::forwarding;
 }
 
 void log_call(trace_format::Call& call, const Call_Start& started, const std::uint8_t* data) {
     const double ended = os_clock::monotonic_seconds();
+    if (tracer.calls == 0) tracer.first_call = started.monotonic;
     call.sequence = ++tracer.calls;
     call.pid = os_clock::process_id();
     call.duration = ended - started.monotonic;
@@ -158,6 +166,7 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Init(const std::uint8_t* address, int po
     if (tracer.in_call)
         return own_call(tracer.real.init, address, port1, port2, port3, port4, final_byte);
     const Program_Call in_progress;
+    const bool go = forwarding();
     const Call_Start started = now();
     // The arguments as the program passed them.
     trace_format::Call call;
@@ -167,9 +176,8 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Init(const std::uint8_t* address, int po
     const int ports[4] = {port1, port2, port3, port4};
     std::memcpy(call.ports, ports, sizeof call.ports);
     call.final_byte = final_byte;
-    call.result = forwarding(started)
-                      ? tracer.real.init(address, port1, port2, port3, port4, final_byte)
-                      : trace_result::REAL_LIBRARY_REFUSED;
+    call.result = go ? tracer.real.init(address, port1, port2, port3, port4, final_byte)
+                     : trace_result::REAL_LIBRARY_REFUSED;
     log_call(call, started, nullptr);
     return call.result;
 }
@@ -178,13 +186,13 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Write(const std::uint16_t* message_id,
                                               const std::uint8_t* data) {
     if (tracer.in_call) return own_call(tracer.real.write, message_id, data);
     const Program_Call in_progress;
+    const bool go = forwarding();
     const Call_Start started = now();
     // The request as the program passed it, taken before the real library
     // sees it.
     trace_format::Call call = record_call(trace_format::Function::etc_Write, message_id, data, 0);
     if (data != nullptr) std::memcpy(tracer.written, data, sizeof tracer.written);
-    call.result = forwarding(started) ? tracer.real.write(message_id, data)
-                                      : trace_result::REAL_LIBRARY_REFUSED;
+    call.result = go ? tracer.real.write(message_id, data) : trace_result::REAL_LIBRARY_REFUSED;
     log_call(call, started, tracer.written);
     return call.result;
 }
@@ -192,9 +200,10 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Write(const std::uint16_t* message_id,
 WUKETC_API std::uint8_t WUKETC_CALL etc_Read(std::uint16_t* message_id, std::uint8_t* data) {
     if (tracer.in_call) return own_call(tracer.real.read, message_id, data);
     const Program_Call in_progress;
+    const bool go = forwarding();
     const Call_Start started = now();
-    const std::uint8_t result = forwarding(started) ? tracer.real.read(message_id, data)
-                                                    : trace_result::REAL_LIBRARY_REFUSED;
+    const std::uint8_t result =
+        go ? tracer.real.read(message_id, data) : trace_result::REAL_LIBRARY_REFUSED;
     // As the real library left the record, whatever the result.
     trace_format::Call call = record_call(trace_format::Function::etc_Read, message_id, data, result);
     log_call(call, started, data);
