@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -261,6 +262,85 @@ TEST(Wireshark_Fields, InterleavedRunsAreToldApartByTheirProcess) {
     const std::vector<std::vector<std::string>> expected = {
         {"1", "100"}, {"2", "200"}, {"1", "100"}, {"2", "200"}, {"2", ""}, {"1", "100"}};
     EXPECT_EQ(run.rows, expected);
+}
+
+// --- the run header -------------------------------------------------------
+
+// A program's path, whatever it holds, stays in its field of one line: read
+// alike by the project's reader and the plugin, and the run replays.
+TEST(Wireshark_Header, AProgramPathOfAnyTextIsOneFieldReadAlikeByBothReaders) {
+    struct Row {
+        const char* name;
+        const char* folder;
+    };
+    const Row rows[] = {
+        {"a_line_break", "line\nbreak"},
+        {"a_key_inside", "x real=evil.so"},
+        {"a_quote_and_a_backslash", "say \"hi\" \\"},
+    };
+    const std::vector<std::string> steps = {"init", "write:2772", "read"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Temp_Dir dir;
+        const std::string folder = dir.file(row.folder);
+        std::filesystem::create_directory(folder);
+        const std::string program = std::filesystem::canonical(folder).string() + "/link_driver";
+        std::filesystem::copy_file(WUK_LINK_DRIVER, program);
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        const std::string log = dir.file("trace.log");
+        std::vector<std::string> command = {program, WUK_TRACE_LIBRARY};
+        command.insert(command.end(), steps.begin(), steps.end());
+        const Program_Run traced = run_in(dir.path(), command,
+                                          {"WUKETC_TRACE_LOG=" + log, "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)});
+        ASSERT_EQ(traced.exit_status, 0) << traced.errors;
+        const std::vector<std::string> lines = lines_of(slurp(log));
+        ASSERT_EQ(lines.size(), 1 + steps.size()) << slurp(log);
+
+        char value[4096];
+        const char* why = "";
+        ASSERT_TRUE(trace_format::header_value(lines[0].c_str(), "program", value, sizeof value, &why)) << why;
+        EXPECT_EQ(value, program);
+        ASSERT_TRUE(trace_format::header_value(lines[0].c_str(), "real", value, sizeof value, &why)) << why;
+        EXPECT_EQ(value, std::string(WUK_VENDOR_LIBRARY));
+
+        const Tshark_Fields run = tshark_fields(dir, log, {"wuketc.program", "wuketc.real"});
+        expect_clean(run);
+        ASSERT_FALSE(run.rows.empty());
+        // tshark prints a line break of a field as "\n".
+        std::string shown;
+        for (char c : program) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+        EXPECT_EQ(run.rows[0], (std::vector<std::string>{shown, WUK_VENDOR_LIBRARY}));
+
+        command[1] = WUK_REPLAY_LIBRARY;
+        const Program_Run replayed = run_in(dir.path(), command, {"WUKETC_REPLAY=" + log});
+        EXPECT_EQ(replayed.output, traced.output) << replayed.errors;
+        EXPECT_EQ(split_replay_err(replayed.errors).rest, "");
+    }
+}
+
+// Every field of the header, by its key.
+TEST(Wireshark_Header, TheHeadersIdentityIsFields) {
+    Temp_Dir dir;
+    const std::string header =
+        "# wuketc_trace version=1 pid=23865 start=2026-12-22T09:53:23.356989Z tracer_version=1.0.0 "
+        "real_size=137038 real_mtime=2026-12-22T09:51:25.882087Z real_sha256=93be32e6 "
+        "real_version=1.0.0.0 program=\"C:\\\\wuk\\\\wuk.exe\" program_version=1.0.0.1 "
+        "os=\"Windows 6.1.7601 WOW64\" real=C:\\wuk\\wuketc_gen_real.dll";
+    spit(dir.file("h.log"), header + "\n");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"wuketc.version", "1"}, {"wuketc.pid", "23865"}, {"wuketc.start", "2026-12-22T09:53:23.356989Z"},
+        {"wuketc.tracer_version", "1.0.0"}, {"wuketc.real_size", "137038"},
+        {"wuketc.real_mtime", "2026-12-22T09:51:25.882087Z"}, {"wuketc.real_sha256", "93be32e6"},
+        {"wuketc.real_version", "1.0.0.0"}, {"wuketc.program", "C:\\wuk\\wuk.exe"},
+        {"wuketc.program_version", "1.0.0.1"}, {"wuketc.os", "Windows 6.1.7601 WOW64"},
+        {"wuketc.real", "C:\\wuk\\wuketc_gen_real.dll"}};
+    std::vector<std::string> fields;
+    for (const auto& [field, value] : expected) fields.push_back(field);
+    const Tshark_Fields run = tshark_fields(dir, dir.file("h.log"), fields);
+    expect_clean(run);
+    ASSERT_EQ(run.rows.size(), 1u);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(run.rows[0][i], expected[i].second) << expected[i].first;
 }
 
 // --- a damaged log --------------------------------------------------------

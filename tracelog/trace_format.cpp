@@ -297,14 +297,149 @@ std::size_t write_header(char* out, std::size_t size, unsigned long pid, const c
                          const char* identity, const char* real_path) {
     Line line{out, size, 0, false};
     line.text(HEADER_PREFIX);
-    line.number("version=%d pid=%lu start=", VERSION, pid);
+    line.text(header_key::VERSION);
+    line.number("=%d ", VERSION);
+    line.text(header_key::PID);
+    line.number("=%lu ", pid);
+    line.text(header_key::START);
+    line.text("=");
     line.text(start_utc);
     line.text(identity);
-    // Last, since a path may hold blanks: the rest of the line.
-    line.text(" real=");
+    // Last, unquoted: the rest of the line, each control character as '?'
+    // so that it stays one line.
+    line.text(" ");
+    line.text(header_key::REAL);
+    line.text("=");
+    const std::size_t path_at = line.length;
     line.text(real_path);
+    if (!line.overflow)
+        for (std::size_t i = path_at; i < line.length; ++i)
+            if (static_cast<unsigned char>(out[i]) < 0x20 || out[i] == 0x7f) out[i] = '?';
     line.text("\n");
     return line.overflow ? 0 : line.length;
+}
+
+std::size_t append_quoted(char* out, std::size_t size, std::size_t length, const char* value) {
+    auto put = [&](char c) {
+        if (length + 1 >= size) return false;
+        out[length++] = c;
+        return true;
+    };
+    bool fits = put('"');
+    for (const char* c = value; fits && *c != '\0'; ++c) {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        if (u < 0x20 || u == 0x7f) {
+            static const char DIGITS[] = "0123456789abcdef";
+            fits = put('\\') && put('x') && put(DIGITS[u >> 4]) && put(DIGITS[u & 0xf]);
+        } else {
+            fits = (u != '"' && u != '\\') || put('\\');
+            fits = fits && put(*c);
+        }
+    }
+    fits = fits && put('"');
+    if (!fits) return 0;
+    out[length] = '\0';
+    return length;
+}
+
+namespace {
+
+// One field of a header line from `at` (past the blank before it): its key,
+// and its value unquoted into `out`. A quoted value follows the header's
+// rule; an unquoted one ends at a blank, but for the last, `real`, whose
+// value is the rest of the line.
+enum class Step { field, end, bad };
+Step next_header_field(const char*& at, Text* key, char* out, std::size_t size, const char** why) {
+    if (*at == '\0') return Step::end;
+    const char* eq = at;
+    while (*eq != '\0' && *eq != '=' && *eq != ' ') ++eq;
+    if (*eq != '=' || eq == at) {
+        *why = header_refusal::NOT_KEY_VALUE;
+        return Step::bad;
+    }
+    *key = Text{at, static_cast<std::size_t>(eq - at)};
+    const char* c = eq + 1;
+    std::size_t n = 0;
+    auto put = [&](char ch) {
+        if (n + 1 < size) out[n++] = ch;
+    };
+    if (key->is(header_key::REAL)) {
+        while (*c != '\0') put(*c++);
+    } else if (*c == '"') {
+        for (++c;; ++c) {
+            if (*c == '\0') {
+                *why = header_refusal::UNCLOSED_QUOTE;
+                return Step::bad;
+            }
+            if (*c == '"') break;
+            if (*c != '\\') {
+                put(*c);
+                continue;
+            }
+            ++c;
+            if (*c == '"' || *c == '\\') {
+                put(*c);
+            } else if (*c == 'x' && hex_value(c[1]) >= 0 && hex_value(c[2]) >= 0) {
+                put(static_cast<char>(hex_value(c[1]) << 4 | hex_value(c[2])));
+                c += 2;
+            } else {
+                *why = header_refusal::BAD_ESCAPE;
+                return Step::bad;
+            }
+        }
+        ++c;
+    } else {
+        while (*c != '\0' && *c != ' ') put(*c++);
+    }
+    if (size > 0) out[n] = '\0';
+    if (*c == ' ' && c[1] != '\0' && c[1] != ' ') {
+        at = c + 1;
+        return Step::field;
+    }
+    if (*c == '\0') {
+        at = c;
+        return Step::field;
+    }
+    *why = header_refusal::NOT_ONE_BLANK;
+    return Step::bad;
+}
+
+}  // namespace
+
+const Header_Field HEADER_FIELDS[] = {
+    {header_key::VERSION, "Log format version", Header_Value::small_number},
+    {header_key::PID, "Process id", Header_Value::small_number},
+    {header_key::START, "Run started (UTC)", Header_Value::text},
+    {header_key::TRACER_VERSION, "Tracing library version", Header_Value::text},
+    {header_key::REAL_SIZE, "Real library size (bytes)", Header_Value::number},
+    {header_key::REAL_MTIME, "Real library modified (UTC)", Header_Value::text},
+    {header_key::REAL_SHA256, "Real library SHA-256", Header_Value::text},
+    {header_key::REAL_VERSION, "Real library version", Header_Value::text},
+    {header_key::PROGRAM, "Program", Header_Value::text},
+    {header_key::PROGRAM_VERSION, "Program version", Header_Value::text},
+    {header_key::OS, "System", Header_Value::text},
+    {header_key::REAL, "Real library", Header_Value::text},
+};
+const std::size_t HEADER_FIELD_COUNT = sizeof HEADER_FIELDS / sizeof HEADER_FIELDS[0];
+
+bool header_value(const char* line, const char* key, char* out, std::size_t size, const char** why) {
+    *why = "";
+    if (!is_header(line)) {
+        *why = header_refusal::NOT_A_HEADER;
+        return false;
+    }
+    const char* at = line + sizeof HEADER_PREFIX - 1;
+    bool found = false;
+    static char ignored[8192];
+    for (;;) {
+        Text k{nullptr, 0};
+        const bool wanted = !found;
+        const Step step = next_header_field(at, &k, wanted ? out : ignored,
+                                            wanted ? size : sizeof ignored, why);
+        if (step == Step::bad) return false;
+        if (step == Step::end) return found;
+        if (wanted && k.is(key)) found = true;
+    }
 }
 
 std::size_t write_call(char* out, std::size_t size, const char* wall_utc, double since_first,
@@ -353,9 +488,10 @@ std::size_t write_refusal_note(char* out, std::size_t size, const char* real_pat
                                const char* reason) {
     Line line{out, size, 0, false};
     line.text(NOTE_PREFIX);
-    line.text("refused real=\"");
-    line.text(real_path);
-    line.text("\": ");
+    line.text("refused real=");
+    if (!line.overflow) line.length = append_quoted(out, size, line.length, real_path);
+    line.overflow = line.overflow || line.length == 0;
+    line.text(": ");
     line.text(reason);
     line.text("\n");
     return line.overflow ? 0 : line.length;
@@ -380,26 +516,19 @@ bool line_pid(const char* line, std::size_t length, unsigned long* pid) {
 }
 
 bool parse_header(const char* line, int* version, const char** why) {
-    if (!is_header(line)) {
-        *why = "not a run header";
+    char v[16];
+    if (!header_value(line, header_key::VERSION, v, sizeof v, why)) {
+        if (**why == '\0') *why = header_refusal::NO_VERSION;
         return false;
     }
-    const char* v = std::strstr(line, " version=");
-    if (v == nullptr) {
-        *why = "run header without a version";
-        return false;
-    }
-    v += std::strlen(" version=");
-    std::size_t n = 0;
-    while (v[n] >= '0' && v[n] <= '9') ++n;
     std::uint64_t value = 0;
-    if (!read_unsigned(Text{v, n}, 1000000, &value) || (v[n] != ' ' && v[n] != '\0')) {
-        *why = "run header with a bad version";
+    if (!read_unsigned(Text{v, std::strlen(v)}, 1000000, &value)) {
+        *why = header_refusal::BAD_VERSION;
         return false;
     }
     *version = static_cast<int>(value);
     if (*version != VERSION) {
-        *why = "run header of another format version";
+        *why = header_refusal::OTHER_VERSION;
         return false;
     }
     return true;
