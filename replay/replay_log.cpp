@@ -15,7 +15,9 @@
 namespace replay_log {
 namespace {
 
-enum class Line_Kind { line, end_of_file, cut_short, too_long, too_big };
+// cut_short: the log ends part-way through it; cut: ended by the next run
+// (trace_format::CUT_MARK).
+enum class Line_Kind { line, end_of_file, cut_short, cut, too_long, too_big };
 
 // No log of real runs comes near this (a run is at most some 300 kB); a
 // file that never ends (a device, a pipe that keeps on) stops here.
@@ -83,6 +85,7 @@ Line_Kind read_line() {
     if (reader.length > 0 && reader.text[reader.length - 1] == '\r') --reader.length;
     reader.text[reader.length] = '\0';
     if (too_long || reader.length > trace_format::MAX_LINE) return Line_Kind::too_long;
+    if (trace_format::is_cut(reader.text, reader.length)) return Line_Kind::cut;
     return Line_Kind::line;
 }
 
@@ -148,7 +151,7 @@ std::uint8_t open() {
             return replay_result::MALFORMED;
         }
         unsigned long pid = 0;
-        const bool whole = kind == Line_Kind::line || kind == Line_Kind::cut_short;
+        const bool whole = kind == Line_Kind::line || kind == Line_Kind::cut_short || kind == Line_Kind::cut;
         const bool has_pid = whole && trace_format::line_pid(reader.text, reader.length, &pid);
         if (whole && trace_format::is_header(reader.text)) {
             ++runs;
@@ -199,6 +202,13 @@ std::uint8_t open() {
         report(header.number, "the log ends part-way through this line");
         return replay_result::CUT_SHORT;
     }
+    // A run with a line cut short is refused whole: what the line held is
+    // lost, and every call after it would be replayed out of step.
+    for (const Kept_Line& line : reader.run_lines)
+        if (line.kind == Line_Kind::cut) {
+            report(line.number, trace_format::CUT_REFUSAL);
+            return replay_result::CUT_SHORT;
+        }
     int version = 0;
     const char* why = nullptr;
     if (!trace_format::parse_header(&reader.run_text[header.at], &version, &why)) {

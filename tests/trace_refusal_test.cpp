@@ -10,6 +10,7 @@
 
 #include "controller_link.h"
 #include "results.h"
+#include "trace_format.h"
 #include "trace_run.h"
 
 namespace {
@@ -205,7 +206,7 @@ TEST(Trace_Log, ARunCutOffMidLineLeavesTheNextHeaderWhole) {
         const std::vector<std::string> lines = lines_of(slurp(dir.file("wuketc_trace.log")));
         ASSERT_GE(lines.size(), 2u) << row.name;
         if (row.ended) {
-            EXPECT_EQ(lines[0], cut) << row.name;
+            EXPECT_EQ(lines[0], cut + trace_format::CUT_MARK) << row.name;
             EXPECT_EQ(lines[1].rfind(header, 0), 0u) << row.name << ": " << lines[1];
         } else {
             EXPECT_EQ(lines[0].rfind(cut + header, 0), 0u) << row.name << ": " << lines[0];

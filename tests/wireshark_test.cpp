@@ -13,6 +13,7 @@
 
 #include "catalogue.h"
 #include "fields.h"
+#include "results.h"
 #include "trace_format.h"
 #include "trace_run.h"
 #include "tshark.h"
@@ -422,6 +423,47 @@ TEST(Wireshark_Damaged_Log, BadLinesAreFlaggedWithTheirReasonAndTheRestDecoded) 
             EXPECT_STREQ(why, bad.reason);
         }
     }
+}
+
+// A disk that fills part-way through a line (a small tmpfs of a mount
+// namespace of the test's own): the next run ends that line marked as cut,
+// the replay refuses its run naming the line, and the plugin flags it.
+TEST(Wireshark_Damaged_Log, ALineCutByAFullDiskIsMarkedAndRefusedByBothReaders) {
+    Temp_Dir dir;
+    std::filesystem::create_directory(dir.file("disk"));
+    // Room for the header, etc_Init and some 1.5 lines of 14 kB.
+    const std::string script =
+        "set -e; mount -t tmpfs -o size=256k wuk-full \"$1\"; cd \"$1\"; head -c 233472 /dev/zero >filler;"
+        "\"$2\" \"$3\" init write:2457:full write:2457:full write:2457:full >/dev/null;"
+        "rm filler; \"$2\" \"$3\" init >/dev/null; cp trace.log \"$4\"";
+    const Program_Run made = run_in(dir.path(), {"unshare", "-m", "sh", "-c", script, "sh", dir.file("disk"),
+                                                 WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, dir.file("trace.log")},
+                                    {"WUKETC_TRACE_LOG=trace.log", "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)});
+    ASSERT_EQ(made.exit_status, 0) << made.errors;
+    ASSERT_NE(made.errors.find("tracing is off: cannot write log"), std::string::npos) << made.errors;
+    const std::vector<std::string> lines = lines_of(slurp(dir.file("trace.log")));
+    std::size_t cut = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (!lines[i].empty() && lines[i].back() == trace_format::CUT_MARK) cut = i + 1;
+    ASSERT_GT(cut, 2u) << "no line marked as cut";
+    ASSERT_LT(cut, lines.size());
+    EXPECT_TRUE(trace_format::is_header(lines[cut].c_str())) << lines[cut];
+
+    const Program_Run replayed =
+        run_in(dir.path(), {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init", "write:2772", "read"},
+               {"WUKETC_REPLAY=" + dir.file("trace.log"), "WUKETC_REPLAY_RUN=1"});
+    const std::string cut_short = std::to_string(replay_result::CUT_SHORT);
+    EXPECT_EQ(replayed.output.rfind("etc_Init " + cut_short + "\n", 0), 0u) << replayed.output;
+    EXPECT_EQ(replayed.errors, "wuketc_gen replay: " + dir.file("trace.log") + ":" + std::to_string(cut) + ": " +
+                                   trace_format::CUT_REFUSAL + "\n");
+
+    const Tshark_Fields seen = tshark_fields(dir, dir.file("trace.log"), {"wuketc.line", "_ws.expert.message"});
+    ASSERT_GE(seen.rows.size(), cut);
+    EXPECT_EQ(seen.rows[cut - 1][1], std::string("Not a line of the trace log: ") + trace_format::CUT_REFUSAL);
+    for (std::size_t i = 0; i < seen.rows.size(); ++i)
+        if (i != cut - 1) {
+            EXPECT_EQ(seen.rows[i][1].find("Not a line"), std::string::npos) << "line " << i + 1;
+        }
 }
 
 TEST(Wireshark_Damaged_Log, AFileOfAnotherKindIsNotTakenForALog) {

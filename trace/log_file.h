@@ -21,7 +21,7 @@ bool open(const char* entry, const char* default_name, char* name, std::size_t n
 
 // Joins the runs that trace into the log: when its last byte is no newline
 // and no live run is writing that line (a run cut off part-way through
-// it), ends that line.
+// it), ends that line, marked as cut (trace_format::CUT_MARK).
 void join();
 
 // Appends `length` bytes with one system call. False with a reason when

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "log_file.h"
+#include "trace_format.h"
 #include "refusal.h"
 
 namespace log_file {
@@ -89,7 +90,8 @@ void join() {
     if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
         const LONGLONG end = size.QuadPart - 1;
         OVERLAPPED where = at(static_cast<DWORD>(end), static_cast<DWORD>(end >> 32));
-        if (ReadFile(file, &last, 1, &got, &where) && got == 1 && last != '\n') write_all("\n", 1);
+        const char end[] = {trace_format::CUT_MARK, '\n'};
+        if (ReadFile(file, &last, 1, &got, &where) && got == 1 && last != '\n') write_all(end, sizeof end);
     }
     unlock();
 }

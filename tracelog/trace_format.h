@@ -40,6 +40,18 @@ constexpr int VERSION = 1;
 constexpr char HEADER_PREFIX[] = "# wuketc_trace ";
 constexpr char NOTE_PREFIX[] = "# ";
 
+// A line that its run never finished (killed, or its disk full) ends with
+// this character, put there by the next run to write the log before its
+// own header: no whole line holds a control character. Its readers refuse
+// it with CUT_REFUSAL.
+constexpr char CUT_MARK = '\x18';  // ASCII CAN, cancel
+constexpr char CUT_REFUSAL[] = "a line cut short, ended by the next run";
+
+// True when the line (`length` bytes, without its line end) is one so cut.
+inline bool is_cut(const char* line, std::size_t length) {
+    return length > 0 && line[length - 1] == CUT_MARK;
+}
+
 // The longest call line: the fixed fields, a message name, and two hex
 // digits per data byte. Longer lines are not of this format.
 constexpr std::size_t MAX_FIXED_FIELDS = 512;

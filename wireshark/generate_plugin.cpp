@@ -130,7 +130,9 @@ void write_link(std::ostream& out) {
     out << "local LOG = { header_prefix = " << quoted(trace_format::HEADER_PREFIX)
         << ", note_prefix = " << quoted(trace_format::NOTE_PREFIX)
         << ", version = " << trace_format::VERSION << ", data_size = " << MESSAGE_DATA_SIZE
-        << ", max_line = " << trace_format::MAX_LINE << " }\n";
+        << ", max_line = " << trace_format::MAX_LINE
+        << ", cut_mark = " << unsigned{static_cast<unsigned char>(trace_format::CUT_MARK)}
+        << ", cut_refusal = " << quoted(trace_format::CUT_REFUSAL) << " }\n";
     out << "local HEADER_REFUSAL = {";
     for (auto [name, text] : {std::pair{"not_key_value", trace_format::header_refusal::NOT_KEY_VALUE},
                               {"unclosed_quote", trace_format::header_refusal::UNCLOSED_QUOTE},
