@@ -6,11 +6,18 @@
 // and the real library is looked for, loaded and checked at the first call.
 // Each call formats its line into one static buffer: no allocation per call.
 //
-// Only the program's calls are logged. A call that arrives while one of the
-// program's is in progress is the real library's own: on Linux its calls to
-// its own exported functions bind to these, the first of the names the
-// process loaded. It goes straight to the real function, unlogged.
+// Only the program's calls are logged: those of the thread that made the
+// first call (the program's etc_Init). A call from any other thread (a
+// thread of the real library's own) goes straight to the real function,
+// unlogged, and is counted in one note at the end of the run. A call that
+// arrives on the program's thread while one of the program's is in
+// progress is the real library's own too: on Linux its calls to its own
+// exported functions bind to these, the first of the names the process
+// loaded. The line buffer and the rest are the program's thread's alone;
+// other threads read only the state, once the real library is loaded.
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "clock.h"
@@ -26,7 +33,10 @@ namespace {
 enum class State { not_started, forwarding, refused };
 
 struct Tracer {
-    State state;
+    // Set to forwarding only once `real` is whole.
+    std::atomic<State> state;
+    std::atomic<unsigned long> program_thread;  // 0 until the first call
+    std::atomic<unsigned long> other_calls;     // from other threads
     bool in_call;  // a program call is in progress
     real_library::Functions real;
     std::uint64_t calls;
@@ -65,11 +75,36 @@ public:
     Program_Call& operator=(const Program_Call&) = delete;
 };
 
+// True on the program's thread: the one that made the first call.
+bool program_thread() {
+    const unsigned long self_thread = os_clock::thread_id();
+    unsigned long first = 0;
+    return tracer.program_thread.compare_exchange_strong(first, self_thread) || first == self_thread;
+}
+
 // The real library's own call: its function, or before it is loaded (a
-// call from its start-up code), the tracing library's refusal.
+// call from its start-up code), the tracing library's refusal. The
+// function is read only once the state says it is there.
 template <typename Function, typename... Args>
-std::uint8_t own_call(Function function, Args... args) {
-    return tracer.state == State::forwarding ? function(args...) : trace_result::REAL_LIBRARY_REFUSED;
+std::uint8_t own_call(Function real_library::Functions::*function, Args... args) {
+    return tracer.state.load(std::memory_order_acquire) == State::forwarding
+               ? (tracer.real.*function)(args...)
+               : trace_result::REAL_LIBRARY_REFUSED;
+}
+
+template <typename Function, typename... Args>
+std::uint8_t other_thread_call(Function real_library::Functions::*function, Args... args) {
+    tracer.other_calls.fetch_add(1, std::memory_order_relaxed);
+    return own_call(function, args...);
+}
+
+// At the run's end: how many calls other threads made, when any did.
+void note_other_threads() {
+    const unsigned long calls = tracer.other_calls.load();
+    if (calls == 0) return;
+    static char note[256];
+    const std::size_t n = trace_format::write_threads_note(note, sizeof note, os_clock::process_id(), calls);
+    if (n > 0) trace_log::write_line(note, n);
 }
 
 // The real library's path for the log and the messages: a line break in it
@@ -85,7 +120,7 @@ bool one_line(char* path) {
 }
 
 void refuse() {
-    tracer.state = State::refused;
+    tracer.state.store(State::refused, std::memory_order_release);
     std::fprintf(stderr, "wuketc_gen trace: cannot use real library \"%s\": %s\n",
                  tracer.real_path, tracer.reason);
     const std::size_t n = trace_format::write_refusal_note(tracer.line, sizeof tracer.line,
@@ -107,6 +142,7 @@ void start() {
     }
 
     trace_log::open();
+    std::atexit(note_other_threads);
     char start_utc[trace_format::UTC_TEXT_SIZE];
     trace_format::format_utc(os_clock::utc_microseconds(), start_utc);
     const char* unusable = identity::describe(chosen ? tracer.real_path : "", tracer.identity,
@@ -122,15 +158,15 @@ void start() {
 
     if (chosen && real_library::load(tracer.real_path, self(), &tracer.real, tracer.reason,
                                      sizeof tracer.reason))
-        tracer.state = State::forwarding;
+        tracer.state.store(State::forwarding, std::memory_order_release);
     else
         refuse();
 }
 
 // True when the call may go to the real library.
 bool forwarding() {
-    if (tracer.state == State::not_started) start();
-    return tracer.state == State::forwarding;
+    if (tracer.state.load(std::memory_order_relaxed) == State::not_started) start();
+    return tracer.state.load(std::memory_order_relaxed) == State::forwarding;
 }
 
 void log_call(trace_format::Call& call, const Call_Start& started, const std::uint8_t* data) {
@@ -163,8 +199,11 @@ extern "C" {
 
 WUKETC_API std::uint8_t WUKETC_CALL etc_Init(const std::uint8_t* address, int port1, int port2,
                                              int port3, int port4, int final_byte) {
+    if (!program_thread())
+        return other_thread_call(&real_library::Functions::init, address, port1, port2, port3, port4,
+                                 final_byte);
     if (tracer.in_call)
-        return own_call(tracer.real.init, address, port1, port2, port3, port4, final_byte);
+        return own_call(&real_library::Functions::init, address, port1, port2, port3, port4, final_byte);
     const Program_Call in_progress;
     const bool go = forwarding();
     const Call_Start started = now();
@@ -184,7 +223,8 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Init(const std::uint8_t* address, int po
 
 WUKETC_API std::uint8_t WUKETC_CALL etc_Write(const std::uint16_t* message_id,
                                               const std::uint8_t* data) {
-    if (tracer.in_call) return own_call(tracer.real.write, message_id, data);
+    if (!program_thread()) return other_thread_call(&real_library::Functions::write, message_id, data);
+    if (tracer.in_call) return own_call(&real_library::Functions::write, message_id, data);
     const Program_Call in_progress;
     const bool go = forwarding();
     const Call_Start started = now();
@@ -198,7 +238,8 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Write(const std::uint16_t* message_id,
 }
 
 WUKETC_API std::uint8_t WUKETC_CALL etc_Read(std::uint16_t* message_id, std::uint8_t* data) {
-    if (tracer.in_call) return own_call(tracer.real.read, message_id, data);
+    if (!program_thread()) return other_thread_call(&real_library::Functions::read, message_id, data);
+    if (tracer.in_call) return own_call(&real_library::Functions::read, message_id, data);
     const Program_Call in_progress;
     const bool go = forwarding();
     const Call_Start started = now();

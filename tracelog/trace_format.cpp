@@ -497,6 +497,15 @@ std::size_t write_refusal_note(char* out, std::size_t size, const char* real_pat
     return line.overflow ? 0 : line.length;
 }
 
+std::size_t write_threads_note(char* out, std::size_t size, unsigned long pid, unsigned long calls) {
+    Line line{out, size, 0, false};
+    line.text(NOTE_PREFIX);
+    line.number("pid=%lu other_threads=%lu: calls from threads other than the program's, passed to "
+                "the real library unlogged\n",
+                pid, calls);
+    return line.overflow ? 0 : line.length;
+}
+
 bool is_note(const char* line) { return line[0] == NOTE_PREFIX[0] && !is_header(line); }
 
 bool line_pid(const char* line, std::size_t length, unsigned long* pid) {

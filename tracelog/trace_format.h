@@ -152,6 +152,11 @@ bool is_header(const char* line);
 std::size_t write_refusal_note(char* out, std::size_t size, const char* real_path,
                                const char* reason);
 
+// The note, at a run's end, of the calls that other threads than the
+// program's made (the real library's own threads), passed on unlogged:
+// with its newline, into `out`; its length, or 0 when it does not fit.
+std::size_t write_threads_note(char* out, std::size_t size, unsigned long pid, unsigned long calls);
+
 // True when `line` is a note: for people, no call of the run.
 bool is_note(const char* line);
 
