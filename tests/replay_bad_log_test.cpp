@@ -132,6 +132,21 @@ const Bad_Log CASES[] = {
      "@trace.log:8: no such run: 2 runs in the log"},
     {"bad_run_entry", "trace.log", RUN, {"WUKETC_REPLAY_RUN=first"}, CALLS, all(NO_LOG), UNTOUCHED,
      "WUKETC_REPLAY_RUN must be a run number from 1"},
+    {"bad_pace_entry_yes", "trace.log", RUN, {"WUKETC_REPLAY_PACE=yes"}, CALLS, all(NO_LOG), UNTOUCHED,
+     "WUKETC_REPLAY_PACE must be 0 or 1"},
+    {"bad_pace_entry_2", "trace.log", RUN, {"WUKETC_REPLAY_PACE=2"}, CALLS, all(NO_LOG), UNTOUCHED,
+     "WUKETC_REPLAY_PACE must be 0 or 1"},
+    {"bad_pace_entry_one_point_zero", "trace.log", RUN, {"WUKETC_REPLAY_PACE=1.0"}, CALLS, all(NO_LOG), UNTOUCHED,
+     "WUKETC_REPLAY_PACE must be 0 or 1"},
+    {"pace_entry_0", "trace.log", RUN, {"WUKETC_REPLAY_PACE=0"}, CALLS, {"0", "0", "1"}, RECORDED, ""},
+    {"pace_entry_empty", "trace.log", RUN, {"WUKETC_REPLAY_PACE="}, CALLS, {"0", "0", "1"}, RECORDED, ""},
+    // A line that the next run had to end: its run is refused whole, the
+    // next replays.
+    {"a_line_cut_and_ended_by_the_next_run", "trace.log",
+     HEADER + INIT + WRITE.substr(0, 60) + "\x18\n" + RUN, {"WUKETC_REPLAY_RUN=1"}, CALLS, all(CUT),
+     UNTOUCHED, "@trace.log:3: a line cut short, ended by the next run"},
+    {"the_run_after_a_cut_line", "trace.log", HEADER + INIT + WRITE.substr(0, 60) + "\x18\n" + RUN, {},
+     CALLS, {"0", "0", "1"}, RECORDED, ""},
     // Differences of a write: reported, and the recorded result stands.
     {"write_data_differs", "trace.log", RUN, {}, {"init", "write:2772:full", "read"}, {"0", "0", "1"},
      RECORDED, "@trace.log:3: call 2 etc_Write 2772 version: D0 is 0x01, recorded 0x00"},

@@ -60,8 +60,8 @@ void join() {
         if (fstat(descriptor, &status) == 0 && status.st_size > 0 &&
             pread(descriptor, &last, 1, status.st_size - 1) == 1 && last != '\n') {
             char ignored[8];
-            const char end[] = {trace_format::CUT_MARK, '\n'};
-            append(end, sizeof end, ignored, sizeof ignored);
+            const char cut_end[] = {trace_format::CUT_MARK, '\n'};
+            append(cut_end, sizeof cut_end, ignored, sizeof ignored);
         }
     }
     // Another run's check holds the log for a moment; anything else that

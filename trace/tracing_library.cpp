@@ -141,8 +141,6 @@ void start() {
         chosen = false;
     }
 
-    trace_log::open();
-    std::atexit(note_other_threads);
     char start_utc[trace_format::UTC_TEXT_SIZE];
     trace_format::format_utc(os_clock::utc_microseconds(), start_utc);
     const char* unusable = identity::describe(chosen ? tracer.real_path : "", tracer.identity,
@@ -154,7 +152,15 @@ void start() {
     const std::size_t n = trace_format::write_header(tracer.line, sizeof tracer.line,
                                                      os_clock::process_id(), start_utc,
                                                      tracer.identity, tracer.real_path);
-    trace_log::write_line(tracer.line, n);
+    // A run that cannot be traced is refused, as one whose real library
+    // cannot be used: nothing reaches the unit untraced.
+    char log_reason[real_library::REASON_SIZE];
+    if (!trace_log::start(tracer.line, n, log_reason, sizeof log_reason)) {
+        tracer.state.store(State::refused, std::memory_order_release);
+        std::fprintf(stderr, "wuketc_gen trace: cannot use log \"%s\": %s\n", trace_log::name(), log_reason);
+        return;
+    }
+    std::atexit(note_other_threads);
 
     if (chosen && real_library::load(tracer.real_path, self(), &tracer.real, tracer.reason,
                                      sizeof tracer.reason))
