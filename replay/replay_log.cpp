@@ -107,6 +107,30 @@ void keep(Line_Kind kind) {
     reader.run_text.push_back('\0');
 }
 
+// A fault of the line itself, whatever it holds, reported, in the order
+// that every reader of the format checks them: too long, cut and ended by
+// the next run, a control character (a CR alone among them), cut short by
+// the log's end. OK for none.
+std::uint8_t line_fault(const Kept_Line& line) {
+    if (line.kind == Line_Kind::too_long) {
+        report(line.number, trace_format::TOO_LONG_REFUSAL);
+        return replay_result::MALFORMED;
+    }
+    if (line.kind == Line_Kind::cut) {
+        report(line.number, trace_format::CUT_REFUSAL);
+        return replay_result::CUT_SHORT;
+    }
+    if (trace_format::has_control(&reader.run_text[line.at], line.length)) {
+        report(line.number, trace_format::CONTROL_REFUSAL);
+        return replay_result::MALFORMED;
+    }
+    if (line.kind == Line_Kind::cut_short) {
+        report(line.number, "the log ends part-way through this line");
+        return replay_result::CUT_SHORT;
+    }
+    return replay_result::OK;
+}
+
 // The chosen run: 0 for the last.
 bool chosen_run(unsigned long* run) {
     *run = 0;
@@ -224,10 +248,7 @@ std::uint8_t open() {
         report(header.number, what);
         return replay_result::MALFORMED;
     }
-    if (header.kind == Line_Kind::cut_short) {
-        report(header.number, "the log ends part-way through this line");
-        return replay_result::CUT_SHORT;
-    }
+    if (const std::uint8_t fault = line_fault(header); fault != replay_result::OK) return fault;
     // A run with a line cut short is refused whole: what the line held is
     // lost, and every call after it would be replayed out of step.
     for (const Kept_Line& line : reader.run_lines)
@@ -260,14 +281,7 @@ std::uint8_t next(std::uint64_t number, trace_format::Call* call, std::uint8_t* 
             return replay_result::BEYOND_THE_END;
         }
         const Kept_Line& line = reader.run_lines[reader.next_line++];
-        if (line.kind == Line_Kind::cut_short) {
-            report(line.number, "the log ends part-way through this line");
-            return replay_result::CUT_SHORT;
-        }
-        if (line.kind == Line_Kind::too_long) {
-            report(line.number, "line longer than any of the trace format");
-            return replay_result::MALFORMED;
-        }
+        if (const std::uint8_t fault = line_fault(line); fault != replay_result::OK) return fault;
         const char* text = &reader.run_text[line.at];
         if (trace_format::is_note(text)) continue;
         const char* why = nullptr;

@@ -135,7 +135,8 @@ TEST(Trace_Format, TheHeaderNamesVersionIdentityAndRealLibrary) {
               "real_size=5 os=\"Linux 6.1.0 x86_64\" real=/opt/a b/x.so\n");
     int version = 0;
     const char* why = nullptr;
-    EXPECT_TRUE(trace_format::parse_header(line, &version, &why));
+    line[n - 1] = '\0';  // read without its line end
+    EXPECT_TRUE(trace_format::parse_header(line, &version, &why)) << why;
     EXPECT_FALSE(trace_format::parse_header("# wuketc_trace version=2 pid=1", &version, &why));
     EXPECT_FALSE(trace_format::parse_header("# wuketc_trace pid=1", &version, &why));
     EXPECT_FALSE(trace_format::parse_header("# a note", &version, &why));
@@ -238,7 +239,8 @@ TEST(Trace_Format, LinesNotOfTheFormatAreRefusedWithAReason) {
 
 TEST(Trace_Format, KeysOfLaterVersionsAreSkipped) {
     const std::string line =
-        "seq=1 fn=etc_Write future=\"x y\" result=0 dur=0.000001 id=17 len=7052 data=01 more=1";
+        "time=2026-12-22T09:45:51.123456Z seq=1 fn=etc_Write future=\"x y\" result=0 dur=0.000001 id=17 "
+        "len=7052 data=01 more=1";
     Call call;
     std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
     const char* why = nullptr;

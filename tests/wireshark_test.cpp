@@ -349,46 +349,60 @@ TEST(Wireshark_Header, TheHeadersIdentityIsFields) {
 struct Bad_Line {
     const char* name;
     std::string line;
-    const char* reason;
-    bool replay_agrees;  // the project's own reader gives the same reason
+    const char* reason;  // as the plugin and the project's own reader give it
 };
 
 const std::string GOOD_TAIL = " dur=0.000040 id=2455 name=\"DSRC configuration\" len=7052 data=07";
 const std::string TIME = "time=2026-12-22T09:45:52.000000Z t=0.800000";
 
 const std::vector<Bad_Line> BAD_LINES = {
-    {"seq_zero", TIME + " seq=0 fn=etc_Read result=0" + GOOD_TAIL, "bad seq", true},
-    {"unknown_function", TIME + " seq=3 fn=etc_Close result=0" + GOOD_TAIL, "bad fn", true},
-    {"result_too_big", TIME + " seq=3 fn=etc_Read result=256" + GOOD_TAIL, "bad result", true},
-    {"bad_pid", TIME + " seq=3 pid=x fn=etc_Read result=0" + GOOD_TAIL, "bad pid", true},
+    {"seq_zero", TIME + " seq=0 fn=etc_Read result=0" + GOOD_TAIL, "bad seq"},
+    {"unknown_function", TIME + " seq=3 fn=etc_Close result=0" + GOOD_TAIL, "bad fn"},
+    {"result_too_big", TIME + " seq=3 fn=etc_Read result=256" + GOOD_TAIL, "bad result"},
+    {"bad_pid", TIME + " seq=3 pid=x fn=etc_Read result=0" + GOOD_TAIL, "bad pid"},
     {"no_dur", TIME + " seq=3 fn=etc_Read result=0 id=2455 len=7052 data=07",
-     "a call line lacks seq, fn, result or dur", true},
+     "a call line lacks seq, fn, result or dur"},
     {"half_byte", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=7052 data=070",
-     "data is not whole bytes of the data area", true},
+     "data is not whole bytes of the data area"},
     {"upper_case", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=7052 data=0A",
-     "data is not lowercase hex", true},
+     "data is not lowercase hex"},
     {"other_record", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=100 data=07",
-     "len is not this record's data area", true},
+     "len is not this record's data area"},
     {"no_data", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=7052",
-     "a record line lacks id, len or data", true},
+     "a record line lacks id, len or data"},
     {"init_without_ports", TIME + " seq=3 fn=etc_Init result=0 dur=0.1 address=127.0.0.1 final=0",
-     "an etc_Init line lacks address, ports or final", true},
+     "an etc_Init line lacks address, ports or final"},
     {"open_quote", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 name=\"DSRC len=7052 data=07",
-     "a quoted value without its closing quote", true},
+     "a quoted value without its closing quote"},
     // Any value that opens with a quote is quoted, not only the name's.
     {"quote_opens_a_value", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=\"2455 name=\"DSRC\" len=7052 data=07",
-     "fields not separated by one blank", true},
-    {"two_blanks", TIME + "  seq=3 fn=etc_Read result=0" + GOOD_TAIL, "a field that is not key=value",
-     true},
+     "fields not separated by one blank"},
+    {"two_blanks", TIME + "  seq=3 fn=etc_Read result=0" + GOOD_TAIL, "a field that is not key=value"},
     {"after_a_quote", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 name=\"DSRC\"x len=7052 data=07",
-     "fields not separated by one blank", true},
+     "fields not separated by one blank"},
     {"trailing_blank", TIME + " seq=3 fn=etc_Read result=0" + GOOD_TAIL + " ",
-     "fields not separated by one blank", true},
-    {"words", "the unit was switched off here", "a field that is not key=value", true},
-    {"empty", "", "a call line lacks seq, fn, result or dur", true},
-    // The replay goes by the order of calls; a packet needs its time.
-    {"no_time", "t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "a call line lacks time", false},
-    {"bad_time", "time=2026-12-22 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "bad time", false},
+     "fields not separated by one blank"},
+    {"words", "the unit was switched off here", "a field that is not key=value"},
+    {"empty", "", "a call line lacks seq, fn, result or dur"},
+    // A packet needs its time: a line without one is no line of the format.
+    {"no_time", "t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "a call line lacks time"},
+    {"bad_time", "time=2026-12-22 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
+    {"t_out_of_range", "time=2026-12-22T09:45:52.000000Z t=9223372036854775808.000000 seq=3 fn=etc_Read result=0" + GOOD_TAIL,
+     "bad t"},
+    {"dur_out_of_range", TIME + " seq=3 fn=etc_Read result=0 dur=1000000001.0 id=2455 len=7052 data=07", "bad dur"},
+    {"seq_past_a_double", TIME + " seq=9007199254740992 fn=etc_Read result=0" + GOOD_TAIL, "bad seq"},
+    {"impossible_date_and_time", "time=2027-13-45T99:99:99.000000Z t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL,
+     "bad time"},
+    {"february_30", "time=2027-02-30T04:00:00.000000Z t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
+    {"february_29_of_a_common_year", "time=2100-02-29T04:00:00.000000Z t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL,
+     "bad time"},
+    {"second_60", "time=2027-02-03T04:00:60.000000Z t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
+    {"hour_24", "time=2027-02-03T24:00:00.000000Z t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
+    // A CR alone ends no line: it is a control character in one.
+    {"a_carriage_return_inside", TIME + " seq=3\r fn=etc_Read result=0" + GOOD_TAIL, "a control character in the line"},
+    {"a_tab_inside", TIME + " seq=3 fn=etc_Read\tresult=0" + GOOD_TAIL, "a control character in the line"},
+    {"cut_and_ended_by_the_next_run", TIME + " seq=3 fn=etc_Re\x18", "a line cut short, ended by the next run"},
+    {"a_note_with_a_control_character", "# a note\x01", "a control character in the line"},
 };
 
 TEST(Wireshark_Damaged_Log, BadLinesAreFlaggedWithTheirReasonAndTheRestDecoded) {
@@ -399,6 +413,19 @@ TEST(Wireshark_Damaged_Log, BadLinesAreFlaggedWithTheirReasonAndTheRestDecoded) 
     const Tshark_Fields run = tshark_fields(
         dir, dir.file("damaged.log"),
         {"wuketc.line", "wuketc.seq", "wuketc.unit_result", "_ws.expert.message", "_ws.expert.severity"});
+    // The project's own reader: the replay of the header, the init and the
+    // bad line, whose one line of standard error names the line and why.
+    const auto replay_reason = [&](const Bad_Line& bad) {
+        spit(dir.file("one.log"), std::string(HEADER) + "\n" + INIT + "\n" + bad.line + "\n");
+        const Program_Run replayed = run_in(dir.path(), {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init", "read"},
+                                            {"WUKETC_REPLAY=" + dir.file("one.log")});
+        std::string reason = split_replay_err(replayed.errors).rest;
+        const std::string at = "wuketc_gen replay: " + dir.file("one.log") + ":3: ";
+        if (reason.rfind(at, 0) != 0) return "(" + replayed.errors + ")";
+        reason = reason.substr(at.size(), reason.find('\n') - at.size());
+        const std::string call_line = "not a call line of the trace format: ";
+        return reason.rfind(call_line, 0) == 0 ? reason.substr(call_line.size()) : reason;
+    };
     expect_clean(run);
     ASSERT_EQ(run.rows.size(), 2 + 2 * BAD_LINES.size());
     for (std::size_t i = 0; i < BAD_LINES.size(); ++i) {
@@ -414,14 +441,7 @@ TEST(Wireshark_Damaged_Log, BadLinesAreFlaggedWithTheirReasonAndTheRestDecoded) 
         EXPECT_EQ(after[2], "7");
         EXPECT_EQ(after[3], "");
 
-        trace_format::Call call;
-        std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
-        const char* why = "";
-        const bool read = trace_format::parse_call(bad.line.c_str(), bad.line.size(), &call, data.data(), &why);
-        if (bad.replay_agrees) {
-            EXPECT_FALSE(read);
-            EXPECT_STREQ(why, bad.reason);
-        }
+        EXPECT_EQ(replay_reason(bad), bad.reason);
     }
 }
 
@@ -464,6 +484,50 @@ TEST(Wireshark_Damaged_Log, ALineCutByAFullDiskIsMarkedAndRefusedByBothReaders) 
         if (i != cut - 1) {
             EXPECT_EQ(seen.rows[i][1].find("Not a line"), std::string::npos) << "line " << i + 1;
         }
+}
+
+// Two logs that the two readers once read apart: a line longer than
+// Wireshark reads at once (its pieces after the first are flagged too,
+// never decoded, whatever they hold), and a log with CR-only line ends
+// (one line of control characters). Each is refused by both, at the same
+// line and for the same reason.
+TEST(Wireshark_Damaged_Log, ALongLineAndCrOnlyLineEndsAreRefusedByBothReaders) {
+    const std::string evil = call_line(2, "etc_Read", 0, "2772", "4556494c4556494c");  // "EVILEVIL"
+    struct Row {
+        const char* name;
+        std::string log;
+        int bad_line;
+        std::size_t packets;  // of the bad line
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"a_line_longer_than_wireshark_reads_at_once",
+         std::string(HEADER) + "\n" + INIT + "\n" + std::string(65535, 'x') + evil + "\n" + evil + "\n", 3, 2,
+         "line longer than any of the trace format"},
+        {"cr_only_line_ends", std::string(HEADER) + "\r" + INIT + "\r" + evil + "\r", 1, 1,
+         "a control character in the line"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Temp_Dir dir;
+        spit(dir.file("bad.log"), row.log);
+        const Tshark_Fields run =
+            tshark_fields(dir, dir.file("bad.log"), {"wuketc.line", "wuketc.seq", "_ws.expert.message"});
+        expect_clean(run);
+        std::size_t flagged = 0;
+        for (const std::vector<std::string>& packet : run.rows) {
+            if (packet[0] != std::to_string(row.bad_line)) continue;
+            ++flagged;
+            EXPECT_EQ(packet[1], "");
+            EXPECT_EQ(packet[2], std::string("Not a line of the trace log: ") + row.reason);
+        }
+        EXPECT_EQ(flagged, row.packets);
+
+        const Program_Run replayed = run_in(dir.path(), {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init", "read"},
+                                            {"WUKETC_REPLAY=" + dir.file("bad.log")});
+        EXPECT_EQ(split_replay_err(replayed.errors).rest, "wuketc_gen replay: " + dir.file("bad.log") + ":" +
+                                                              std::to_string(row.bad_line) + ": " + row.reason + "\n");
+    }
 }
 
 TEST(Wireshark_Damaged_Log, AFileOfAnotherKindIsNotTakenForALog) {

@@ -96,7 +96,7 @@ bool read_seconds(Text t, double* value) {
     const Text whole{t.begin, static_cast<std::size_t>(point - t.begin)};
     const Text fraction{point + 1, t.length - whole.length - 1};
     std::uint64_t w = 0, f = 0;
-    if (!read_unsigned(whole, 1000000000u, &w) || fraction.length > 9 ||
+    if (!read_unsigned(whole, MAX_WHOLE_SECONDS, &w) || fraction.length > 9 ||
         !read_unsigned(fraction, 999999999u, &f))
         return false;
     double scale = 1;
@@ -138,9 +138,9 @@ struct Parsed {
     Text hex;
 };
 
-// Which calls need a key: every call, etc_Init's, or a record's (etc_Write
-// and etc_Read).
-enum Needed_By : unsigned { OPTIONAL = 0, EVERY_CALL = 1, INIT_CALL = 2, RECORD_CALL = 4 };
+// Which calls need a key: every call (its time apart, told on its own),
+// etc_Init's, or a record's (etc_Write and etc_Read).
+enum Needed_By : unsigned { OPTIONAL = 0, EVERY_CALL = 1, INIT_CALL = 2, RECORD_CALL = 4, TIMED_CALL = 8 };
 
 // A key's reader: null when the value is good, else why not.
 using Key_Reader = const char* (*)(Text value, Parsed* parsed);
@@ -151,9 +151,34 @@ struct Key_Row {
     Needed_By needed_by;
 };
 
+// "2026-12-22T09:45:51.123456Z": a date and a time that exist.
+const char* read_time(Text value, Parsed*) {
+    static constexpr char FORM[] = "dddd-dd-ddTdd:dd:dd.ddddddZ";
+    if (value.length != sizeof FORM - 1) return "bad time";
+    for (std::size_t i = 0; i < value.length; ++i)
+        if (FORM[i] == 'd' ? value.begin[i] < '0' || value.begin[i] > '9' : value.begin[i] != FORM[i])
+            return "bad time";
+    auto number = [&](std::size_t at, std::size_t digits) {
+        std::uint64_t n = 0;
+        read_unsigned(Text{value.begin + at, digits}, UINT64_MAX, &n);
+        return static_cast<unsigned>(n);
+    };
+    const unsigned year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    static constexpr unsigned DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > DAYS[month - 1] + (month == 2 && leap)) return "bad time";
+    if (number(11, 2) > 23 || number(14, 2) > 59 || number(17, 2) > 59) return "bad time";
+    return nullptr;
+}
+
+const char* read_t(Text value, Parsed*) {
+    double ignored = 0;
+    return read_seconds(value, &ignored) ? nullptr : "bad t";
+}
+
 const char* read_seq(Text value, Parsed* p) {
     std::uint64_t n = 0;
-    if (!read_unsigned(value, UINT64_MAX, &n) || n == 0) return "bad seq";
+    if (!read_unsigned(value, MAX_SEQ, &n) || n == 0) return "bad seq";
     p->call->sequence = n;
     return nullptr;
 }
@@ -240,6 +265,8 @@ const char* read_data(Text value, Parsed* p) {
 
 // The line's name is a label only, read by people: no key of the table.
 const Key_Row KEYS[] = {
+    {"time", read_time, TIMED_CALL},
+    {"t", read_t, OPTIONAL},
     {"seq", read_seq, EVERY_CALL},
     {"pid", read_pid, OPTIONAL},  // absent in logs written before it
     {"fn", read_fn, EVERY_CALL},
@@ -264,6 +291,8 @@ const Key_Group KEY_GROUPS[] = {
     {INIT_CALL, "an etc_Init line lacks address, ports or final"},
     {RECORD_CALL, "a record line lacks id, len or data"},
 };
+// Checked last, as the plugin does, which cannot place a line without it.
+constexpr char LACKS_TIME[] = "a call line lacks time";
 
 }  // namespace
 
@@ -524,7 +553,17 @@ bool line_pid(const char* line, std::size_t length, unsigned long* pid) {
     return false;
 }
 
+bool has_control(const char* line, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(line[i]) < 0x20 || line[i] == 0x7f) return true;
+    return false;
+}
+
 bool parse_header(const char* line, int* version, const char** why) {
+    if (is_header(line) && has_control(line, std::strlen(line))) {
+        *why = CONTROL_REFUSAL;
+        return false;
+    }
     char v[16];
     if (!header_value(line, header_key::VERSION, v, sizeof v, why)) {
         if (**why == '\0') *why = header_refusal::NO_VERSION;
@@ -546,6 +585,7 @@ bool parse_header(const char* line, int* version, const char** why) {
 bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* data,
                 const char** why) {
     *call = Call{};
+    if (has_control(line, length)) return fail(why, CONTROL_REFUSAL);
     Parsed parsed{call, Text{nullptr, 0}};
     bool seen[KEY_COUNT] = {};
 
@@ -588,13 +628,15 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
         for (std::size_t k = 0; k < KEY_COUNT; ++k)
             if (KEYS[k].needed_by == group.needed_by && !seen[k]) return fail(why, group.lacking);
     }
-    if (call->function == Function::etc_Init) return true;
+    bool timed = false;
+    for (std::size_t k = 0; k < KEY_COUNT; ++k) timed = timed || (KEYS[k].needed_by == TIMED_CALL && seen[k]);
+    if (call->function == Function::etc_Init) return timed || fail(why, LACKS_TIME);
 
     const Text hex = parsed.hex;
     if (hex.is("null")) {
         call->data_given = false;
         std::memset(data, 0, MESSAGE_DATA_SIZE);
-        return true;
+        return timed || fail(why, LACKS_TIME);
     }
     if (hex.length % 2 != 0 || hex.length > 2 * MESSAGE_DATA_SIZE)
         return fail(why, "data is not whole bytes of the data area");
@@ -606,7 +648,7 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
     }
     std::memset(data + hex.length / 2, 0, MESSAGE_DATA_SIZE - hex.length / 2);
     call->data_given = true;
-    return true;
+    return timed || fail(why, LACKS_TIME);
 }
 
 }  // namespace trace_format

@@ -60,6 +60,21 @@ constexpr std::size_t MAX_LINE = MAX_FIXED_FIELDS + 2 * MESSAGE_DATA_SIZE;
 // "2026-12-22T09:45:51.123456Z" and its terminating zero.
 constexpr std::size_t UTC_TEXT_SIZE = 28;
 
+// The largest values a reader takes: a call number exact in a double (the
+// plugin's Lua numbers), and seconds (`t`, `dur`) of some 31 years.
+constexpr std::uint64_t MAX_SEQ = (std::uint64_t{1} << 53) - 1;
+constexpr std::uint64_t MAX_WHOLE_SECONDS = 1000000000;
+
+// Why a line is not of the format, whatever line it is, as every reader
+// says it: too long, or holding a control character (a line end other
+// than LF or CR LF among them).
+constexpr char TOO_LONG_REFUSAL[] = "line longer than any of the trace format";
+constexpr char CONTROL_REFUSAL[] = "a control character in the line";
+
+// True when the line (`length` bytes, without its line end) holds a
+// control character.
+bool has_control(const char* line, std::size_t length);
+
 enum class Function { etc_Init, etc_Write, etc_Read };
 
 const char* function_name(Function function);

@@ -132,7 +132,11 @@ void write_link(std::ostream& out) {
         << ", version = " << trace_format::VERSION << ", data_size = " << MESSAGE_DATA_SIZE
         << ", max_line = " << trace_format::MAX_LINE
         << ", cut_mark = " << unsigned{static_cast<unsigned char>(trace_format::CUT_MARK)}
-        << ", cut_refusal = " << quoted(trace_format::CUT_REFUSAL) << " }\n";
+        << ", cut_refusal = " << quoted(trace_format::CUT_REFUSAL)
+        << ", too_long_refusal = " << quoted(trace_format::TOO_LONG_REFUSAL)
+        << ", control_refusal = " << quoted(trace_format::CONTROL_REFUSAL)
+        << ", max_seq = " << trace_format::MAX_SEQ << ", max_whole_seconds = " << trace_format::MAX_WHOLE_SECONDS
+        << " }\n";
     out << "local HEADER_REFUSAL = {";
     for (auto [name, text] : {std::pair{"not_key_value", trace_format::header_refusal::NOT_KEY_VALUE},
                               {"unclosed_quote", trace_format::header_refusal::UNCLOSED_QUOTE},
