@@ -44,7 +44,17 @@ void unlock() {
     UnlockFileEx(file, 0, 1, 0, &where);
 }
 
+// Windows' line end, CR LF, in place of the format's LF: each line still
+// with one call, so that lines of runs at once interleave whole.
 bool write_all(const char* bytes, std::size_t length) {
+    static char line[trace_format::MAX_LINE + 2];
+    if (length > 0 && bytes[length - 1] == '\n' && length < sizeof line) {
+        std::memcpy(line, bytes, length - 1);
+        line[length - 1] = '\r';
+        line[length] = '\n';
+        bytes = line;
+        ++length;
+    }
     DWORD written = 0;
     return WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr) && written == length;
 }
