@@ -209,13 +209,16 @@ TEST(Wireshark_Fields, EveryFieldOfEveryMessageHasItsValue) {
         EXPECT_EQ(row[1], std::to_string(i + 2));
         EXPECT_EQ(row[2], std::string(c.fn) == "etc_Write" ? "2" : "3");
         EXPECT_EQ(row[3], std::to_string(c.result));
-        EXPECT_EQ(row[4], c.id);
+        // A failed read shows no message: the record was not read.
+        const bool not_read = std::string(c.fn) == "etc_Read" && c.result >= 2;
+        EXPECT_EQ(row[4], not_read ? "" : c.id);
         EXPECT_EQ(row[5], "7052");
         if (c.info) {
             EXPECT_EQ(row[6], c.info);
         }
-        // A nonzero result is a warning, and the only expert item of a line.
-        EXPECT_EQ(row[7].empty(), c.result == 0) << row[7];
+        // A nonzero result is a warning (the unit's own, and answers out of
+        // turn, are Expert_Items' own tests).
+        EXPECT_EQ(row[7].find(std::string(c.fn) + " returned ") != std::string::npos, c.result != 0) << row[7];
         for (std::size_t f = 0; f < filters.size(); ++f) {
             const auto expected = c.fields.find(filters[f]);
             EXPECT_EQ(row[CALL_FIELDS.size() + f], expected == c.fields.end() ? "" : expected->second)
@@ -263,6 +266,77 @@ TEST(Wireshark_Fields, InterleavedRunsAreToldApartByTheirProcess) {
     const std::vector<std::vector<std::string>> expected = {
         {"1", "100"}, {"2", "200"}, {"1", "100"}, {"2", "200"}, {"2", ""}, {"1", "100"}};
     EXPECT_EQ(run.rows, expected);
+}
+
+// --- the expert items: every failed step --------------------------------
+
+// Each log (after a header and etc_Init) and the expert items its calls
+// raise, packet by packet ("" for none), in one pass and in two: a unit
+// result byte that is not 0, an answer out of turn (a read whose ID is not
+// that of the write before it in its run), a call that did not succeed.
+TEST(Wireshark_Expert_Items, EachFailedStepIsAnExpertItem) {
+    const std::string write_2455 = call_line(2, "etc_Write", 0, "2455", "");
+    struct Row {
+        const char* name;
+        std::vector<std::string> calls;
+        std::vector<std::string> experts;
+    };
+    const std::vector<Row> rows = {
+        {"the_unit_answers_with_result_7",
+         {write_2455, call_line(3, "etc_Read", 0, "2455", "07")},
+         {"", "The unit answered 2455 DSRC configuration with result 7"}},
+        {"the_unit_answers_with_result_0", {write_2455, call_line(3, "etc_Read", 0, "2455", "")}, {"", ""}},
+        {"the_unit_result_of_a_two_byte_answer",
+         {call_line(2, "etc_Write", 0, "1405", "0102"), call_line(3, "etc_Read", 0, "1405", "0004")},
+         {"", "The unit answered 1405 TRX power mode with result 4"}},
+        {"an_answer_to_another_write",
+         {call_line(2, "etc_Write", 0, "1406", "01000009"), call_line(3, "etc_Read", 0, "1405", "000000")},
+         {"", "An answer out of turn: 1405 TRX power mode, after a write of 1406 TRX carrier frequency"}},
+        {"an_answer_with_no_write_before_it", {call_line(2, "etc_Read", 1, "2772", "")},
+         {"An answer out of turn: 2772 version, with no write before it,etc_Read returned 1"}},
+        {"an_unsolicited_message_answers_no_write", {write_2455, call_line(3, "etc_Read", 1, "1423", "")},
+         {"", "etc_Read returned 1"}},
+        {"a_read_that_failed_is_no_answer", {write_2455, call_line(3, "etc_Read", 3, "2772", "")},
+         {"", "etc_Read returned 3 (nothing arrived in time)"}},
+        {"a_write_the_unit_refused", {call_line(2, "etc_Write", 4, "2455", "")},
+         {"etc_Write returned 4 (connection lost)"}},
+        // Turns are counted in each run: a new run's first read follows no write.
+        {"turns_within_a_run",
+         {write_2455, std::string(HEADER), INIT, call_line(2, "etc_Read", 0, "2455", "")},
+         {"", "", "", "An answer out of turn: 2455 DSRC configuration, with no write before it"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Temp_Dir dir;
+        std::string log = std::string(HEADER) + "\n" + INIT + "\n";
+        for (const std::string& call : row.calls) log += call + "\n";
+        spit(dir.file("steps.log"), log);
+        for (const std::vector<std::string>& passes : {std::vector<std::string>{}, std::vector<std::string>{"-2"}}) {
+            const Tshark_Fields run = tshark_fields(dir, dir.file("steps.log"), {"_ws.expert.message"}, passes);
+            expect_clean(run);
+            ASSERT_EQ(run.rows.size(), 2 + row.calls.size());
+            std::vector<std::string> experts;
+            for (std::size_t i = 2; i < run.rows.size(); ++i) experts.push_back(run.rows[i][0]);
+            EXPECT_EQ(experts, row.experts) << (passes.empty() ? "one pass" : "two passes");
+        }
+    }
+}
+
+// A failed read shows no message ID and no message: its tree says the
+// record was not read.
+TEST(Wireshark_Expert_Items, AFailedReadShowsNoMessage) {
+    Temp_Dir dir;
+    spit(dir.file("failed.log"), std::string(HEADER) + "\n" + INIT + "\n" + call_line(2, "etc_Write", 0, "1406", "01000009") +
+                                     "\n" + call_line(3, "etc_Read", 3, "1406", "000102") + "\n");
+    const Tshark_Fields fields = tshark_fields(dir, dir.file("failed.log"),
+                                               {"wuketc.id", "wuketc.unit_result", "wuketc.data", "_ws.col.Info"});
+    expect_clean(fields);
+    ASSERT_EQ(fields.rows.size(), 4u);
+    EXPECT_EQ(fields.rows[3], (std::vector<std::string>{"", "", "", "etc_Read result=3 (nothing arrived in time)"}));
+    const Program_Run tree = run_tshark(dir, {"-r", dir.file("failed.log"), "-V", "-Y", "wuketc.seq == 3"});
+    EXPECT_NE(tree.output.find("The record was not read: the call failed (result 3)"), std::string::npos)
+        << tree.output;
+    EXPECT_EQ(tree.output.find("Message ID"), std::string::npos) << tree.output;
 }
 
 // --- the run header -------------------------------------------------------
@@ -439,7 +513,7 @@ TEST(Wireshark_Damaged_Log, BadLinesAreFlaggedWithTheirReasonAndTheRestDecoded) 
         const std::vector<std::string>& after = run.rows[3 + 2 * i];
         EXPECT_EQ(after[1], "2");
         EXPECT_EQ(after[2], "7");
-        EXPECT_EQ(after[3], "");
+        EXPECT_EQ(after[3].find("Not a line"), std::string::npos) << after[3];
 
         EXPECT_EQ(replay_reason(bad), bad.reason);
     }
