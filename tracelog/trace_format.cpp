@@ -374,7 +374,7 @@ std::size_t append_quoted(char* out, std::size_t size, std::size_t length, const
 namespace {
 
 // One field of a header line from `at` (past the blank before it): its key,
-// and its value unquoted into `out`. A quoted value follows the header's
+// and its value unquoted into `out` (`size` bytes, truncated; none for 0). A quoted value follows the header's
 // rule; an unquoted one ends at a blank, but for the last, `real`, whose
 // value is the rest of the line.
 enum class Step { field, end, bad };
@@ -459,15 +459,13 @@ bool header_value(const char* line, const char* key, char* out, std::size_t size
     }
     const char* at = line + sizeof HEADER_PREFIX - 1;
     bool found = false;
-    static char ignored[8192];
     for (;;) {
         Text k{nullptr, 0};
-        const bool wanted = !found;
-        const Step step = next_header_field(at, &k, wanted ? out : ignored,
-                                            wanted ? size : sizeof ignored, why);
+        // Once found, the values after it are walked, not kept.
+        const Step step = next_header_field(at, &k, found ? nullptr : out, found ? 0 : size, why);
         if (step == Step::bad) return false;
         if (step == Step::end) return found;
-        if (wanted && k.is(key)) found = true;
+        if (!found && k.is(key)) found = true;
     }
 }
 
