@@ -15,11 +15,15 @@
 namespace replay_log {
 namespace {
 
-enum class Line_Kind { line, end_of_file, cut_short, too_long, too_big };
+// cut_short: the log ends part-way through it; cut: ended by the next run
+// (trace_format::CUT_MARK); endless: no end within MAX_RUN_BYTES.
+enum class Line_Kind { line, end_of_file, cut_short, cut, too_long, endless };
 
-// No log of real runs comes near this (a run is at most some 300 kB); a
-// file that never ends (a device, a pipe that keeps on) stops here.
-constexpr unsigned long long MAX_LOG_BYTES = 256ull << 20;
+// What is kept of one run: its lines' text and where each stands. A log
+// may be of any size; the replay keeps the run it replays and no more. No
+// run of the tracing library comes near this (a run is some 300 kB); a
+// line that never ends (a device, a pipe that keeps on) stops here too.
+constexpr std::size_t MAX_RUN_BYTES = 64u << 20;
 
 // A line of the chosen run, kept as it was read: its text (zero-terminated)
 // in the run's text, or none for a line too long for the format.
@@ -36,12 +40,12 @@ struct Reader {
     unsigned long line;        // number of the line last read, from 1
     char text[trace_format::MAX_LINE + 2];
     std::size_t length;
-    unsigned long long bytes;  // read so far
 
     // The chosen run, read in the one pass over the log: a pipe can be
     // read only once.
     std::string run_text;
     std::vector<Kept_Line> run_lines;  // its header first
+    bool run_too_big;                  // lines left out past MAX_RUN_BYTES
     unsigned long run_end;             // the line after its last
     std::size_t next_line;             // the next of run_lines to hand out
     unsigned long call_line;           // the line of the last call handed out
@@ -63,6 +67,7 @@ void report(unsigned long line, const char* what, const char* detail = nullptr) 
 Line_Kind read_line() {
     reader.length = 0;
     bool any = false, too_long = false;
+    std::size_t bytes = 0;
     for (;;) {
         const int c = std::getc(reader.file);
         if (c == EOF) {
@@ -72,7 +77,10 @@ Line_Kind read_line() {
             return too_long ? Line_Kind::too_long : Line_Kind::cut_short;
         }
         any = true;
-        if (++reader.bytes > MAX_LOG_BYTES) return Line_Kind::too_big;
+        if (++bytes > MAX_RUN_BYTES) {
+            ++reader.line;
+            return Line_Kind::endless;
+        }
         if (c == '\n') break;
         if (reader.length < trace_format::MAX_LINE + 1)
             reader.text[reader.length++] = static_cast<char>(c);
@@ -83,14 +91,44 @@ Line_Kind read_line() {
     if (reader.length > 0 && reader.text[reader.length - 1] == '\r') --reader.length;
     reader.text[reader.length] = '\0';
     if (too_long || reader.length > trace_format::MAX_LINE) return Line_Kind::too_long;
+    if (trace_format::is_cut(reader.text, reader.length)) return Line_Kind::cut;
     return Line_Kind::line;
 }
 
 void keep(Line_Kind kind) {
     const std::size_t length = kind == Line_Kind::too_long ? 0 : reader.length;
+    const std::size_t kept = reader.run_text.size() + reader.run_lines.size() * sizeof(Kept_Line);
+    if (kept + length + 1 + sizeof(Kept_Line) > MAX_RUN_BYTES) {
+        reader.run_too_big = true;
+        return;
+    }
     reader.run_lines.push_back({kind, reader.line, reader.run_text.size(), length});
     reader.run_text.append(reader.text, length);
     reader.run_text.push_back('\0');
+}
+
+// A fault of the line itself, whatever it holds, reported, in the order
+// that every reader of the format checks them: too long, cut and ended by
+// the next run, a control character (a CR alone among them), cut short by
+// the log's end. OK for none.
+std::uint8_t line_fault(const Kept_Line& line) {
+    if (line.kind == Line_Kind::too_long) {
+        report(line.number, trace_format::TOO_LONG_REFUSAL);
+        return replay_result::MALFORMED;
+    }
+    if (line.kind == Line_Kind::cut) {
+        report(line.number, trace_format::CUT_REFUSAL);
+        return replay_result::CUT_SHORT;
+    }
+    if (trace_format::has_control(&reader.run_text[line.at], line.length)) {
+        report(line.number, trace_format::CONTROL_REFUSAL);
+        return replay_result::MALFORMED;
+    }
+    if (line.kind == Line_Kind::cut_short) {
+        report(line.number, "the log ends part-way through this line");
+        return replay_result::CUT_SHORT;
+    }
+    return replay_result::OK;
 }
 
 // The chosen run: 0 for the last.
@@ -143,12 +181,15 @@ std::uint8_t open() {
     for (;;) {
         const Line_Kind kind = read_line();
         if (kind == Line_Kind::end_of_file) break;
-        if (kind == Line_Kind::too_big) {
-            report(reader.line + 1, "the log is longer than any of the trace format (256 MiB)");
+        if (kind == Line_Kind::endless) {
+            char what[96];
+            std::snprintf(what, sizeof what, "a line that does not end within the %zu MiB of a run",
+                          MAX_RUN_BYTES >> 20);
+            report(reader.line, what);
             return replay_result::MALFORMED;
         }
         unsigned long pid = 0;
-        const bool whole = kind == Line_Kind::line || kind == Line_Kind::cut_short;
+        const bool whole = kind == Line_Kind::line || kind == Line_Kind::cut_short || kind == Line_Kind::cut;
         const bool has_pid = whole && trace_format::line_pid(reader.text, reader.length, &pid);
         if (whole && trace_format::is_header(reader.text)) {
             ++runs;
@@ -159,8 +200,13 @@ std::uint8_t open() {
             }
             in_run = wanted == 0 || runs == wanted;
             if (in_run) {
+                // Only the run replayed is kept: the last one's lines go
+                // when the next begins.
                 reader.run_text.clear();
+                reader.run_text.shrink_to_fit();
                 reader.run_lines.clear();
+                reader.run_lines.shrink_to_fit();
+                reader.run_too_big = false;
                 run_pid = has_pid ? pid : 0;
                 others_started = false;
                 keep(kind);
@@ -195,10 +241,21 @@ std::uint8_t open() {
 
     reader.run_end = reader.run_lines.back().number + 1;
     const Kept_Line& header = reader.run_lines[0];
-    if (header.kind == Line_Kind::cut_short) {
-        report(header.number, "the log ends part-way through this line");
-        return replay_result::CUT_SHORT;
+    if (reader.run_too_big) {
+        char what[96];
+        std::snprintf(what, sizeof what, "the run is longer than any of the trace format (%zu MiB)",
+                      MAX_RUN_BYTES >> 20);
+        report(header.number, what);
+        return replay_result::MALFORMED;
     }
+    if (const std::uint8_t fault = line_fault(header); fault != replay_result::OK) return fault;
+    // A run with a line cut short is refused whole: what the line held is
+    // lost, and every call after it would be replayed out of step.
+    for (const Kept_Line& line : reader.run_lines)
+        if (line.kind == Line_Kind::cut) {
+            report(line.number, trace_format::CUT_REFUSAL);
+            return replay_result::CUT_SHORT;
+        }
     int version = 0;
     const char* why = nullptr;
     if (!trace_format::parse_header(&reader.run_text[header.at], &version, &why)) {
@@ -224,14 +281,7 @@ std::uint8_t next(std::uint64_t number, trace_format::Call* call, std::uint8_t* 
             return replay_result::BEYOND_THE_END;
         }
         const Kept_Line& line = reader.run_lines[reader.next_line++];
-        if (line.kind == Line_Kind::cut_short) {
-            report(line.number, "the log ends part-way through this line");
-            return replay_result::CUT_SHORT;
-        }
-        if (line.kind == Line_Kind::too_long) {
-            report(line.number, "line longer than any of the trace format");
-            return replay_result::MALFORMED;
-        }
+        if (const std::uint8_t fault = line_fault(line); fault != replay_result::OK) return fault;
         const char* text = &reader.run_text[line.at];
         if (trace_format::is_note(text)) continue;
         const char* why = nullptr;

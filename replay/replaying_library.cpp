@@ -10,7 +10,7 @@
 //   WUKETC_REPLAY         the log
 //   WUKETC_REPLAY_RUN     which run of the log, 1 for the first (default: the last)
 //   WUKETC_REPLAY_IGNORE  data offsets left out of the comparison (ignore_list.h)
-//   WUKETC_REPLAY_PACE    1: take each call's recorded duration
+//   WUKETC_REPLAY_PACE    1: take each call's recorded duration; 0 (or unset): not
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +45,15 @@ struct Replay {
 Replay replay;
 
 void start() {
+    // Unset or empty: 0. Anything else but 0 or 1 (yes, 2, 1.0) is refused
+    // rather than taken for one of them.
     const char* pace = std::getenv(PACE_ENTRY);
+    if (pace != nullptr && *pace != '\0' && std::strcmp(pace, "0") != 0 && std::strcmp(pace, "1") != 0) {
+        std::fprintf(stderr, "wuketc_gen replay: %s must be 0 or 1\n", PACE_ENTRY);
+        replay.state = State::stopped;
+        replay.stop_result = replay_result::NO_LOG;
+        return;
+    }
     replay.pace = pace != nullptr && std::strcmp(pace, "1") == 0;
     ignore_list::load();
     const std::uint8_t opened = replay_log::open();

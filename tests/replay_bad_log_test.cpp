@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -106,7 +108,7 @@ const Bad_Log CASES[] = {
     {"out_of_sequence", "trace.log", replace(RUN, "seq=2", "seq=3"), {}, CALLS,
      {"0", MALFORMED, MALFORMED}, UNTOUCHED, "@trace.log:3: calls out of sequence: seq=3 where call 2 was due"},
     {"endless", "/dev/zero", "", {}, CALLS, all(MALFORMED), UNTOUCHED,
-     "/dev/zero:1: the log is longer than any of the trace format"},
+     "/dev/zero:1: a line that does not end within the 64 MiB of a run"},
     {"no_header", "trace.log", INIT + WRITE + READ, {}, CALLS, all(MALFORMED), UNTOUCHED,
      "@trace.log:1: no run header: not a trace log"},
     {"other_version", "trace.log", replace(RUN, "version=1", "version=2"), {}, CALLS, all(MALFORMED),
@@ -132,6 +134,21 @@ const Bad_Log CASES[] = {
      "@trace.log:8: no such run: 2 runs in the log"},
     {"bad_run_entry", "trace.log", RUN, {"WUKETC_REPLAY_RUN=first"}, CALLS, all(NO_LOG), UNTOUCHED,
      "WUKETC_REPLAY_RUN must be a run number from 1"},
+    {"bad_pace_entry_yes", "trace.log", RUN, {"WUKETC_REPLAY_PACE=yes"}, CALLS, all(NO_LOG), UNTOUCHED,
+     "WUKETC_REPLAY_PACE must be 0 or 1"},
+    {"bad_pace_entry_2", "trace.log", RUN, {"WUKETC_REPLAY_PACE=2"}, CALLS, all(NO_LOG), UNTOUCHED,
+     "WUKETC_REPLAY_PACE must be 0 or 1"},
+    {"bad_pace_entry_one_point_zero", "trace.log", RUN, {"WUKETC_REPLAY_PACE=1.0"}, CALLS, all(NO_LOG), UNTOUCHED,
+     "WUKETC_REPLAY_PACE must be 0 or 1"},
+    {"pace_entry_0", "trace.log", RUN, {"WUKETC_REPLAY_PACE=0"}, CALLS, {"0", "0", "1"}, RECORDED, ""},
+    {"pace_entry_empty", "trace.log", RUN, {"WUKETC_REPLAY_PACE="}, CALLS, {"0", "0", "1"}, RECORDED, ""},
+    // A line that the next run had to end: its run is refused whole, the
+    // next replays.
+    {"a_line_cut_and_ended_by_the_next_run", "trace.log",
+     HEADER + INIT + WRITE.substr(0, 60) + "\x18\n" + RUN, {"WUKETC_REPLAY_RUN=1"}, CALLS, all(CUT),
+     UNTOUCHED, "@trace.log:3: a line cut short, ended by the next run"},
+    {"the_run_after_a_cut_line", "trace.log", HEADER + INIT + WRITE.substr(0, 60) + "\x18\n" + RUN, {},
+     CALLS, {"0", "0", "1"}, RECORDED, ""},
     // Differences of a write: reported, and the recorded result stands.
     {"write_data_differs", "trace.log", RUN, {}, {"init", "write:2772:full", "read"}, {"0", "0", "1"},
      RECORDED, "@trace.log:3: call 2 etc_Write 2772 version: D0 is 0x01, recorded 0x00"},
@@ -282,6 +299,62 @@ TEST_P(Replay_Source, ReadInOnePass) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, Replay_Source, ::testing::ValuesIn(SOURCES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A log of any size: the replay keeps the run it replays alone. 300 MB of
+// other processes' runs after run 1 (each with a whole data area) are read
+// through, and run 1 and the last replay alike; a run bigger than one of
+// the tracing library's is refused naming its limit.
+TEST(Replay_Size, ALogOfAnySizeReplaysRunByRun) {
+    Temp_Dir dir;
+    {
+        std::FILE* log = std::fopen(dir.file("big.log").c_str(), "wb");
+        ASSERT_NE(log, nullptr);
+        std::fputs(RUN.c_str(), log);
+        const std::string full_write = replace(of("99", WRITE), "data=\n", "data=" + hex_area("", "a5") + "\n");
+        const std::string other = replace(HEADER, "pid=17", "pid=99") + of("99", INIT) + full_write;
+        for (std::size_t written = RUN.size(); written < 300u << 20; written += other.size())
+            std::fputs(other.c_str(), log);
+        std::fputs(replace(RUN, "result=1", "result=0").c_str(), log);
+        ASSERT_EQ(std::fclose(log), 0);
+    }
+    struct Row {
+        const char* name;
+        std::vector<std::string> environment;
+        const char* read_result;
+    };
+    const Row rows[] = {
+        {"run_1", {"WUKETC_REPLAY_RUN=1"}, "1"},
+        {"the_last_run", {}, "0"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> environment = row.environment;
+        environment.push_back("WUKETC_REPLAY=" + dir.file("big.log"));
+        const Program_Run run =
+            run_in(dir.path(), {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init", "write:2772", "read"}, environment);
+        EXPECT_EQ(lines_of(run.output),
+                  (std::vector<std::string>{"etc_Init 0", "etc_Write 0",
+                                            std::string("etc_Read ") + row.read_result + " " + RECORDED}))
+            << row.name;
+        EXPECT_EQ(split_replay_err(run.errors).rest, "") << row.name;
+    }
+    std::filesystem::remove(dir.file("big.log"));
+
+    // One run of more than 64 MiB.
+    {
+        std::FILE* log = std::fopen(dir.file("one-run.log").c_str(), "wb");
+        ASSERT_NE(log, nullptr);
+        std::fputs((HEADER + INIT).c_str(), log);
+        const std::string full_write = replace(WRITE, "data=\n", "data=" + hex_area("", "a5") + "\n");
+        for (std::size_t written = 0; written < 70u << 20; written += full_write.size())
+            std::fputs(full_write.c_str(), log);
+        ASSERT_EQ(std::fclose(log), 0);
+    }
+    const Program_Run run = run_in(dir.path(), {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init"},
+                                   {"WUKETC_REPLAY=" + dir.file("one-run.log")});
+    EXPECT_EQ(lines_of(run.output), std::vector<std::string>{"etc_Init " + MALFORMED});
+    EXPECT_EQ(run.errors, "wuketc_gen replay: " + dir.file("one-run.log") +
+                              ":1: the run is longer than any of the trace format (64 MiB)\n");
+}
 
 // With WUKETC_REPLAY_PACE=1 each call takes its recorded duration.
 TEST(Replay_Pace, RecordedDurationsAreTakenOnRequest) {

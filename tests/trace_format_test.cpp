@@ -130,16 +130,62 @@ TEST(Trace_Format, TheHeaderNamesVersionIdentityAndRealLibrary) {
                                                      "2026-12-22T09:45:51.123456Z",
                                                      " real_size=5 os=\"Linux 6.1.0 x86_64\"",
                                                      "/opt/a b/x.so");
-    // The identity's fields before real=, which takes the rest of the line.
     EXPECT_EQ(std::string(line, n),
               "# wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z "
               "real_size=5 os=\"Linux 6.1.0 x86_64\" real=/opt/a b/x.so\n");
     int version = 0;
     const char* why = nullptr;
-    EXPECT_TRUE(trace_format::parse_header(line, &version, &why));
+    line[n - 1] = '\0';  // read without its line end
+    EXPECT_TRUE(trace_format::parse_header(line, &version, &why)) << why;
     EXPECT_FALSE(trace_format::parse_header("# wuketc_trace version=2 pid=1", &version, &why));
     EXPECT_FALSE(trace_format::parse_header("# wuketc_trace pid=1", &version, &why));
     EXPECT_FALSE(trace_format::parse_header("# a note", &version, &why));
+}
+
+// Every text of the header is quoted by one rule and read back as it was,
+// whatever it holds: each value stays on its line, and a key inside a
+// value is no key.
+TEST(Trace_Format, HeaderValuesAreQuotedByOneRuleAndReadBackWhole) {
+    const char* const texts[] = {
+        "/opt/wuk/wuk",
+        "/opt/a\nb/wuk",                 // a line break
+        "/opt/x real=/evil.so/wuk",      // a key inside
+        "/opt/say \"hi\"/wuk",           // quotes
+        "C:\\wuk\\wuk.exe",              // backslashes
+        "ends with a backslash\\",
+        "\x01\x1f\x7f\t\r",
+        "",
+    };
+    for (const char* text : texts) {
+        char identity[512] = " program=";
+        ASSERT_GT(trace_format::append_quoted(identity, sizeof identity, std::strlen(identity), text), 0u);
+        char line[1024];
+        const std::size_t n = trace_format::write_header(line, sizeof line, 17, "2026-12-22T09:45:51.000000Z",
+                                                         identity, text);
+        ASSERT_GT(n, 0u) << text;
+        EXPECT_EQ(std::string(line, n - 1).find_first_of("\n\r"), std::string::npos) << text;
+        line[n - 1] = '\0';
+        int version = 0;
+        const char* why = nullptr;
+        EXPECT_TRUE(trace_format::parse_header(line, &version, &why)) << text << ": " << why;
+        char value[256];
+        ASSERT_TRUE(trace_format::header_value(line, "program", value, sizeof value, &why))
+            << line << ": " << why;
+        EXPECT_STREQ(value, text) << line;
+        // real=, the rest of the line, with '?' for each control character.
+        std::string real = text;
+        for (char& c : real)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        ASSERT_TRUE(trace_format::header_value(line, "real", value, sizeof value, &why)) << line;
+        EXPECT_EQ(value, real) << line;
+    }
+    // Headers whose quoting is broken.
+    const char* why = nullptr;
+    int version = 0;
+    for (const char* bad : {"# wuketc_trace version=1 program=\"/opt/a real=/x.so",
+                            "# wuketc_trace version=1 program=\"a\\q\" real=/x.so",
+                            "# wuketc_trace version=1 program=\"a\"b real=/x.so"})
+        EXPECT_FALSE(trace_format::parse_header(bad, &version, &why)) << bad;
 }
 
 // Each line is a valid one with one thing broken.
@@ -193,7 +239,8 @@ TEST(Trace_Format, LinesNotOfTheFormatAreRefusedWithAReason) {
 
 TEST(Trace_Format, KeysOfLaterVersionsAreSkipped) {
     const std::string line =
-        "seq=1 fn=etc_Write future=\"x y\" result=0 dur=0.000001 id=17 len=7052 data=01 more=1";
+        "time=2026-12-22T09:45:51.123456Z seq=1 fn=etc_Write future=\"x y\" result=0 dur=0.000001 id=17 "
+        "len=7052 data=01 more=1";
     Call call;
     std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
     const char* why = nullptr;

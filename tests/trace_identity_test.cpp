@@ -88,4 +88,25 @@ TEST(Trace_Identity, AMissingRealLibraryHasNoFactsOfItsOwn) {
     EXPECT_NE(field(header, "os"), "") << header;
 }
 
+// The real library is checked and hashed before the first call's clock
+// starts: a large one makes the run slow, never the vendor's first call.
+TEST(Trace_Identity, TheFirstCallsDurationIsTheRealLibrarysAlone) {
+    Temp_Dir dir;
+    const std::string real = dir.file("libwuketc_gen_real.so");
+    spit(real, slurp(WUK_VENDOR_LIBRARY));
+    // Sparse: hashed at the speed of the hash, with no room taken.
+    std::filesystem::resize_file(real, 768ull << 20);
+    const std::string log = dir.file("trace.log");
+    const Program_Run run = run_in(dir.path(), {WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, "init"},
+                                   {"WUKETC_TRACE_LOG=" + log, "WUKETC_REAL=" + real});
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    const std::vector<std::string> lines = lines_of(slurp(log));
+    ASSERT_EQ(lines.size(), 2u) << slurp(log);
+    const std::string dur = field(lines[1], "dur");
+    ASSERT_NE(dur, "") << lines[1];
+    // The vendor's etc_Init returns at once; the hash took most of the run.
+    EXPECT_LT(std::stod(dur) * 4, run.seconds) << lines[1] << " in a run of " << run.seconds << " s";
+    EXPECT_EQ(field(lines[1], "t"), "0.000000") << lines[1];
+}
+
 }  // namespace

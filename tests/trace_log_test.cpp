@@ -164,18 +164,53 @@ TEST(Log_Sharing, ALogLockedByAnotherProgramStallsNothing) {
     EXPECT_EQ(lines_of(slurp(dir.file("trace.log"))).size(), 3u);
 }
 
-// A device is no log: tracing is off with one line, and the calls go on
-// unchanged (natively /dev/full, on Windows NUL).
-TEST(Log_Devices, ADeviceIsNoLog) {
+// Every line of the log ends as the platform ends a line: LF natively,
+// CR LF on Windows (Notepad shows it line by line); the replay reads it.
+TEST(Log_Line_Ends, EveryLineEndsAsThePlatformEndsALine) {
     Temp_Dir dir;
-    const std::string device = under_commands() ? "NUL" : "/dev/full";
-    const Program_Run run =
-        run_in(dir.path(), tracing_driver({"init", "write:2455"}), tracing_environment(device));
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(lines_of(run.output), (std::vector<std::string>{"etc_Init 0", "etc_Write 200"}));
-    EXPECT_EQ(lines_of(run.errors),
-              std::vector<std::string>{"wuketc_gen trace: tracing is off: cannot open log \"" +
-                                       device + "\": not a regular file"});
+    const std::vector<std::string> steps = {"init", "write:2772", "read"};
+    const Program_Run traced = run_in(dir.path(), tracing_driver(steps), tracing_environment("trace.log"));
+    ASSERT_EQ(traced.exit_status, 0) << traced.errors;
+    const std::string log = slurp(dir.file("trace.log"));
+    const std::string end = under_commands() ? "\r\n" : "\n";
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < log.size(); ++lines) {
+        const std::size_t lf = log.find('\n', at);
+        ASSERT_NE(lf, std::string::npos) << "a last line without its end";
+        EXPECT_EQ(log.substr(lf + 1 - end.size(), end.size()), end) << "line " << lines + 1;
+        EXPECT_EQ(log.substr(at, lf + 1 - end.size() - at).find('\r'), std::string::npos) << "line " << lines + 1;
+        at = lf + 1;
+    }
+    EXPECT_EQ(lines, 1 + steps.size());
+    const Program_Run replayed = run_in(dir.path(), replaying_driver(steps), {"WUKETC_REPLAY=trace.log"});
+    EXPECT_EQ(lines_of(replayed.output), lines_of(traced.output));
+    EXPECT_EQ(split_replay_err(replayed.errors).rest, "");
+}
+
+// A device is no log: the run is refused with one line, every call giving
+// 250 (natively /dev/full; on Windows NUL, and a name that Windows keeps for
+// a device in any folder and with any extension, refused as that).
+TEST(Log_Devices, ADeviceIsNoLog) {
+    struct Row {
+        std::string log;
+        const char* reason;
+    };
+    const std::vector<Row> rows =
+        under_commands() ? std::vector<Row>{{"NUL", "a reserved device name of Windows"},
+                                            {"con.log", "a reserved device name of Windows"},
+                                            {"sub\\Com1.txt", "a reserved device name of Windows"},
+                                            {"lpt9", "a reserved device name of Windows"}}
+                         : std::vector<Row>{{"/dev/full", "not a regular file"}};
+    for (const Row& row : rows) {
+        Temp_Dir dir;
+        const Program_Run run =
+            run_in(dir.path(), tracing_driver({"init", "write:2455"}), tracing_environment(row.log));
+        EXPECT_EQ(run.exit_status, 0) << row.log;
+        EXPECT_EQ(lines_of(run.output), (std::vector<std::string>{"etc_Init 250", "etc_Write 250"})) << row.log;
+        EXPECT_EQ(lines_of(run.errors), std::vector<std::string>{"wuketc_gen trace: cannot use log \"" + row.log +
+                                                                 "\": " + row.reason});
+        EXPECT_TRUE(files_in(dir.path()).empty()) << row.log;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "controller_link.h"
 #include "results.h"
+#include "trace_format.h"
 #include "trace_run.h"
 
 namespace {
@@ -37,18 +38,24 @@ struct Refusal {
     bool entry_set;     // false: WUKETC_REAL not in the environment
     std::string real;   // its value, or the path looked at by default
     const char* reason;
+    std::string looked_at = "";  // the path looked at, when not `real`
 };
 
 TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
     Temp_Dir dir;
     spit(dir.file("not-a-library.so"), "just text\n");
+    ASSERT_EQ(mkfifo(dir.file("fifo.so").c_str(), 0600), 0);
     const Refusal rows[] = {
         {"relative_path", true, "wuketc_gen/libwuketc_gen.so", "not an absolute path"},
-        {"empty_entry", true, "", "not an absolute path"},
+        // Empty is unset, as for the log's entry: the default.
+        {"empty_entry", true, "", "cannot be loaded: ", folder_of(WUK_TRACE_LIBRARY) + "/libwuketc_gen_real.so"},
         {"missing_file", true, dir.file("none/libwuketc_gen_real.so"), "cannot be loaded: "},
         {"not_a_library", true, dir.file("not-a-library.so"), "cannot be loaded: "},
         {"the_tracing_library_itself", true, WUK_TRACE_LIBRARY, "is the tracing library itself"},
         {"lacks_etc_read", true, WUK_PARTIAL_LIBRARY, "lacks etc_Read"},
+        // Neither is read: a FIFO nobody writes, a device that never ends.
+        {"a_fifo", true, dir.file("fifo.so"), "not a regular file"},
+        {"a_device_without_end", true, "/dev/zero", "not a regular file"},
         // Shown with '?' for the line break, so that every line stays one.
         {"a_line_break_in_the_path", true, dir.file("real\nlib.so"), "a control character in the path"},
         {"nothing_beside_it", false, folder_of(WUK_TRACE_LIBRARY) + "/libwuketc_gen_real.so",
@@ -60,12 +67,14 @@ TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
         std::vector<std::string> env = {"WUKETC_TRACE_LOG=" + log};
         if (row.entry_set) env.push_back("WUKETC_REAL=" + row.real);
         const Program_Run run = driven(dir, WUK_TRACE_LIBRARY, env);
+        // At once: a run that hangs is killed long after this.
+        EXPECT_LT(run.seconds, 10.0) << row.name;
         // All three calls give the tracing library's own result; the read
         // leaves the record as it was.
         EXPECT_EQ(run.output,
                   "etc_Init " + refused + "\netc_Write " + refused + "\n" + untouched_read(250))
             << row.name;
-        std::string shown = row.real;
+        std::string shown = row.looked_at.empty() ? row.real : row.looked_at;
         for (char& c : shown)
             if (c == '\n') c = '?';
         const std::string line = "wuketc_gen trace: cannot use real library \"" + shown + "\": ";
@@ -109,47 +118,59 @@ TEST(Trace_Refusal, ACopyOfTheTracingLibraryAsTheRealOneIsRefused) {
     EXPECT_NE(run.errors.find("is the tracing library itself"), std::string::npos) << run.errors;
 }
 
-// A log that cannot be opened, is no regular file, or cannot be written
-// changes no call. The calls fill more than a pipe holds, so that a FIFO
-// taken as the log would stall them.
-TEST(Trace_Log, ALogThatCannotBeUsedChangesNoCall) {
+// A log that cannot be used refuses the run, as an unusable real library
+// does: every call gives 250, one line names the log and why, and nothing
+// reaches the real library (so nothing the unit). The calls would fill
+// more than a pipe holds, so that a FIFO taken as the log would stall them.
+TEST(Trace_Log, ALogThatCannotBeUsedRefusesTheRun) {
     Temp_Dir dir;
     std::vector<std::string> steps = {"init"};
     for (int i = 0; i < 8; ++i) steps.push_back("write:2457:full");
     steps.push_back("read");
-    const auto run_on = [&](const std::string& library, const std::vector<std::string>& env) {
-        std::vector<std::string> command = {WUK_LINK_DRIVER, library};
-        command.insert(command.end(), steps.begin(), steps.end());
-        return run_in(dir.path(), command, env);
-    };
-    const Program_Run direct = run_on(WUK_VENDOR_LIBRARY, {});
-    ASSERT_EQ(direct.exit_status, 0);
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     std::filesystem::create_directory(dir.file("folder"));
+    std::filesystem::create_directory(dir.file("read-only"));
+    std::filesystem::create_directory(dir.file("full"));
+    // The super-user writes into any folder that is only marked read-only:
+    // these two are a read-only mount and a full one, in a mount namespace
+    // of the run's own.
+    const std::vector<std::string> in_mounts = {
+        "unshare", "-m", "sh", "-c",
+        "set -e; mount --bind \"$0\" \"$0\"; mount -o remount,bind,ro \"$0\";"
+        "mount -t tmpfs -o size=4k wuk-full \"$1\"; head -c 4096 /dev/zero >\"$1/filler\" || true;"
+        "shift; exec \"$@\"",
+        dir.file("read-only"), dir.file("full")};
     struct Row {
         const char* name;
         std::string log;
-        const char* line;
+        const char* reason;
     };
     const Row rows[] = {
-        {"cannot_open", dir.file("no-such-folder/trace.log"),
-         "wuketc_gen trace: tracing is off: cannot open log \"%\": "},
-        {"a_folder", dir.file("folder"), "wuketc_gen trace: tracing is off: cannot open log \"%\": "},
-        {"a_character_device", "/dev/full",
-         "wuketc_gen trace: tracing is off: cannot open log \"%\": not a regular file"},
-        {"a_fifo_nobody_reads", dir.file("fifo"),
-         "wuketc_gen trace: tracing is off: cannot open log \"%\": not a regular file"},
+        {"a_missing_folder", dir.file("no-such-folder/trace.log"), "No such file or directory"},
+        {"a_folder", dir.file("folder"), "Is a directory"},
+        {"a_read_only_folder", dir.file("read-only/trace.log"), "Read-only file system"},
+        {"a_full_disk", dir.file("full/trace.log"), "No space left on device"},
+        {"a_character_device", "/dev/full", "not a regular file"},
+        {"a_fifo_nobody_reads", dir.file("fifo"), "not a regular file"},
     };
+    const std::string refused = std::to_string(trace_result::REAL_LIBRARY_REFUSED);
+    std::string all_refused = "etc_Init " + refused + "\n";
+    for (std::size_t i = 1; i + 1 < steps.size(); ++i) all_refused += "etc_Write " + refused + "\n";
+    all_refused += untouched_read(trace_result::REAL_LIBRARY_REFUSED);
     for (const Row& row : rows) {
-        const Program_Run run = run_on(WUK_TRACE_LIBRARY, {"WUKETC_TRACE_LOG=" + row.log,
-                                                           "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)});
-        EXPECT_EQ(run.exit_status, 0) << row.name;
-        EXPECT_EQ(run.output, direct.output) << row.name;
-        std::string line = row.line;
-        line.replace(line.find('%'), 1, row.log);
-        const std::vector<std::string> err = lines_of(run.errors);
-        ASSERT_EQ(err.size(), 1u) << row.name << ": " << run.errors;
-        EXPECT_EQ(err[0].rfind(line, 0), 0u) << row.name << ": " << err[0];
+        const std::string capture = dir.file(std::string(row.name) + ".capture");
+        std::vector<std::string> command = in_mounts;
+        command.insert(command.end(), {WUK_LINK_DRIVER, WUK_TRACE_LIBRARY});
+        command.insert(command.end(), steps.begin(), steps.end());
+        const Program_Run run = run_in(dir.path(), command,
+                                       {"WUKETC_TRACE_LOG=" + row.log, "WUK_VENDOR_CAPTURE=" + capture,
+                                        "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)});
+        EXPECT_EQ(run.exit_status, 0) << row.name << ": " << run.errors;
+        EXPECT_EQ(run.output, all_refused) << row.name;
+        EXPECT_EQ(lines_of(run.errors), std::vector<std::string>{"wuketc_gen trace: cannot use log \"" + row.log +
+                                                                 "\": " + row.reason})
+            << row.name;
+        EXPECT_FALSE(std::filesystem::exists(capture)) << row.name << ": the real library was called";
     }
 }
 
@@ -199,7 +220,7 @@ TEST(Trace_Log, ARunCutOffMidLineLeavesTheNextHeaderWhole) {
         const std::vector<std::string> lines = lines_of(slurp(dir.file("wuketc_trace.log")));
         ASSERT_GE(lines.size(), 2u) << row.name;
         if (row.ended) {
-            EXPECT_EQ(lines[0], cut) << row.name;
+            EXPECT_EQ(lines[0], cut + trace_format::CUT_MARK) << row.name;
             EXPECT_EQ(lines[1].rfind(header, 0), 0u) << row.name << ": " << lines[1];
         } else {
             EXPECT_EQ(lines[0].rfind(cut + header, 0), 0u) << row.name << ": " << lines[0];

@@ -212,32 +212,55 @@ TEST(Vendor_Results, TracedAndReplayedTheProgramPrintsTheSameLines) {
     EXPECT_EQ(traced.errors, "");
 }
 
-// A vendor's library that calls its own etc_Read from its etc_Init and
-// scribbles on the data it is given: the log holds the program's calls
-// alone, each write as the program passed it, so the replay runs through
-// with no difference beyond the fields that vary from run to run.
+// Vendors' libraries with habits: one calls its own etc_Read from its
+// etc_Init and scribbles on the data it is given, one calls its own etc_Read
+// from a thread of its own. The log holds the program's calls alone, each
+// write as the program passed it (and the other thread's calls counted in
+// one note), so the replay runs through with no difference beyond the
+// fields that vary from run to run.
 TEST(Vendor_Habits, TheLogHoldsTheProgramsCallsAsTheProgramMadeThem) {
     if (under_commands()) GTEST_SKIP() << "the round trip alone runs under the commands";
-    Temp_Dir dir;
-    const std::string log = dir.file("trace.log");
-    const auto [direct, traced, replayed] =
-        run_three_ways(dir, log, WUK_MEDDLING_LIBRARY, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"});
+    struct Row {
+        const char* name;
+        const char* library;
+        const char* note;  // the note the run ends with, after the pid; "" for none
+    };
+    const Row rows[] = {
+        {"self_calls_and_scribbles", WUK_MEDDLING_LIBRARY, ""},
+        {"a_thread_of_its_own", WUK_THREADED_LIBRARY,
+         " other_threads=20: calls from threads other than the program's, passed to the real library unlogged"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Temp_Dir dir;
+        const std::string log = dir.file("trace.log");
+        const auto [direct, traced, replayed] =
+            run_three_ways(dir, log, row.library, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"});
 
-    ASSERT_EQ(direct.exit_status, 0) << direct.output;
-    EXPECT_EQ(traced.exit_status, 0);
-    EXPECT_EQ(traced.errors, "");
-    EXPECT_EQ(comparable(traced.output), comparable(direct.output));
-    std::vector<std::string> functions;
-    for (const std::string& line : lines_of(slurp(log))) {
-        const std::size_t at = line.find(" fn=");
-        if (at != std::string::npos) functions.push_back(line.substr(at + 4, line.find(' ', at + 4) - at - 4));
+        ASSERT_EQ(direct.exit_status, 0) << direct.output;
+        EXPECT_EQ(traced.exit_status, 0);
+        EXPECT_EQ(traced.errors, "");
+        EXPECT_EQ(comparable(traced.output), comparable(direct.output));
+        std::vector<std::string> functions, notes;
+        for (const std::string& line : lines_of(slurp(log))) {
+            const std::size_t at = line.find(" fn=");
+            if (at != std::string::npos) functions.push_back(line.substr(at + 4, line.find(' ', at + 4) - at - 4));
+            if (trace_format::is_note(line.c_str())) notes.push_back(line);
+        }
+        std::vector<std::string> made = {"etc_Init"};
+        for (int step = 0; step < 9; ++step) made.insert(made.end(), {"etc_Write", "etc_Read"});
+        EXPECT_EQ(functions, made);
+        if (*row.note == '\0') {
+            EXPECT_EQ(notes, std::vector<std::string>{});
+        } else {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].substr(notes[0].find(' ', 2)), row.note) << notes[0];
+            EXPECT_EQ(lines_of(slurp(log)).back(), notes[0]);
+        }
+        EXPECT_EQ(replayed.exit_status, 0);
+        EXPECT_EQ(after_the_identity(replayed.errors), std::vector<std::string>{});
+        EXPECT_EQ(comparable(replayed.output), comparable(direct.output));
     }
-    std::vector<std::string> made = {"etc_Init"};
-    for (int step = 0; step < 9; ++step) made.insert(made.end(), {"etc_Write", "etc_Read"});
-    EXPECT_EQ(functions, made);
-    EXPECT_EQ(replayed.exit_status, 0);
-    EXPECT_EQ(after_the_identity(replayed.errors), std::vector<std::string>{});
-    EXPECT_EQ(comparable(replayed.output), comparable(direct.output));
 }
 
 // --- lossless: the log holds exactly what crossed the boundary ------------

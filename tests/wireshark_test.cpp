@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "catalogue.h"
 #include "fields.h"
+#include "results.h"
 #include "trace_format.h"
 #include "trace_run.h"
 #include "tshark.h"
@@ -207,13 +209,16 @@ TEST(Wireshark_Fields, EveryFieldOfEveryMessageHasItsValue) {
         EXPECT_EQ(row[1], std::to_string(i + 2));
         EXPECT_EQ(row[2], std::string(c.fn) == "etc_Write" ? "2" : "3");
         EXPECT_EQ(row[3], std::to_string(c.result));
-        EXPECT_EQ(row[4], c.id);
+        // A failed read shows no message: the record was not read.
+        const bool not_read = std::string(c.fn) == "etc_Read" && c.result >= 2;
+        EXPECT_EQ(row[4], not_read ? "" : c.id);
         EXPECT_EQ(row[5], "7052");
         if (c.info) {
             EXPECT_EQ(row[6], c.info);
         }
-        // A nonzero result is a warning, and the only expert item of a line.
-        EXPECT_EQ(row[7].empty(), c.result == 0) << row[7];
+        // A nonzero result is a warning (the unit's own, and answers out of
+        // turn, are Expert_Items' own tests).
+        EXPECT_EQ(row[7].find(std::string(c.fn) + " returned ") != std::string::npos, c.result != 0) << row[7];
         for (std::size_t f = 0; f < filters.size(); ++f) {
             const auto expected = c.fields.find(filters[f]);
             EXPECT_EQ(row[CALL_FIELDS.size() + f], expected == c.fields.end() ? "" : expected->second)
@@ -263,51 +268,215 @@ TEST(Wireshark_Fields, InterleavedRunsAreToldApartByTheirProcess) {
     EXPECT_EQ(run.rows, expected);
 }
 
+// --- the expert items: every failed step --------------------------------
+
+// Each log (after a header and etc_Init) and the expert items its calls
+// raise, packet by packet ("" for none), in one pass and in two: a unit
+// result byte that is not 0, an answer out of turn (a read whose ID is not
+// that of the write before it in its run), a call that did not succeed.
+TEST(Wireshark_Expert_Items, EachFailedStepIsAnExpertItem) {
+    const std::string write_2455 = call_line(2, "etc_Write", 0, "2455", "");
+    struct Row {
+        const char* name;
+        std::vector<std::string> calls;
+        std::vector<std::string> experts;
+    };
+    const std::vector<Row> rows = {
+        {"the_unit_answers_with_result_7",
+         {write_2455, call_line(3, "etc_Read", 0, "2455", "07")},
+         {"", "The unit answered 2455 DSRC configuration with result 7"}},
+        {"the_unit_answers_with_result_0", {write_2455, call_line(3, "etc_Read", 0, "2455", "")}, {"", ""}},
+        {"the_unit_result_of_a_two_byte_answer",
+         {call_line(2, "etc_Write", 0, "1405", "0102"), call_line(3, "etc_Read", 0, "1405", "0004")},
+         {"", "The unit answered 1405 TRX power mode with result 4"}},
+        {"an_answer_to_another_write",
+         {call_line(2, "etc_Write", 0, "1406", "01000009"), call_line(3, "etc_Read", 0, "1405", "000000")},
+         {"", "An answer out of turn: 1405 TRX power mode, after a write of 1406 TRX carrier frequency"}},
+        {"an_answer_with_no_write_before_it", {call_line(2, "etc_Read", 1, "2772", "")},
+         {"An answer out of turn: 2772 version, with no write before it,etc_Read returned 1"}},
+        {"an_unsolicited_message_answers_no_write", {write_2455, call_line(3, "etc_Read", 1, "1423", "")},
+         {"", "etc_Read returned 1"}},
+        {"a_read_that_failed_is_no_answer", {write_2455, call_line(3, "etc_Read", 3, "2772", "")},
+         {"", "etc_Read returned 3 (nothing arrived in time)"}},
+        {"a_write_the_unit_refused", {call_line(2, "etc_Write", 4, "2455", "")},
+         {"etc_Write returned 4 (connection lost)"}},
+        // Turns are counted in each run: a new run's first read follows no write.
+        {"turns_within_a_run",
+         {write_2455, std::string(HEADER), INIT, call_line(2, "etc_Read", 0, "2455", "")},
+         {"", "", "", "An answer out of turn: 2455 DSRC configuration, with no write before it"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Temp_Dir dir;
+        std::string log = std::string(HEADER) + "\n" + INIT + "\n";
+        for (const std::string& call : row.calls) log += call + "\n";
+        spit(dir.file("steps.log"), log);
+        for (const std::vector<std::string>& passes : {std::vector<std::string>{}, std::vector<std::string>{"-2"}}) {
+            const Tshark_Fields run = tshark_fields(dir, dir.file("steps.log"), {"_ws.expert.message"}, passes);
+            expect_clean(run);
+            ASSERT_EQ(run.rows.size(), 2 + row.calls.size());
+            std::vector<std::string> experts;
+            for (std::size_t i = 2; i < run.rows.size(); ++i) experts.push_back(run.rows[i][0]);
+            EXPECT_EQ(experts, row.experts) << (passes.empty() ? "one pass" : "two passes");
+        }
+    }
+}
+
+// A failed read shows no message ID and no message: its tree says the
+// record was not read.
+TEST(Wireshark_Expert_Items, AFailedReadShowsNoMessage) {
+    Temp_Dir dir;
+    spit(dir.file("failed.log"), std::string(HEADER) + "\n" + INIT + "\n" + call_line(2, "etc_Write", 0, "1406", "01000009") +
+                                     "\n" + call_line(3, "etc_Read", 3, "1406", "000102") + "\n");
+    const Tshark_Fields fields = tshark_fields(dir, dir.file("failed.log"),
+                                               {"wuketc.id", "wuketc.unit_result", "wuketc.data", "_ws.col.Info"});
+    expect_clean(fields);
+    ASSERT_EQ(fields.rows.size(), 4u);
+    EXPECT_EQ(fields.rows[3], (std::vector<std::string>{"", "", "", "etc_Read result=3 (nothing arrived in time)"}));
+    const Program_Run tree = run_tshark(dir, {"-r", dir.file("failed.log"), "-V", "-Y", "wuketc.seq == 3"});
+    EXPECT_NE(tree.output.find("The record was not read: the call failed (result 3)"), std::string::npos)
+        << tree.output;
+    EXPECT_EQ(tree.output.find("Message ID"), std::string::npos) << tree.output;
+}
+
+// --- the run header -------------------------------------------------------
+
+// A program's path, whatever it holds, stays in its field of one line: read
+// alike by the project's reader and the plugin, and the run replays.
+TEST(Wireshark_Header, AProgramPathOfAnyTextIsOneFieldReadAlikeByBothReaders) {
+    struct Row {
+        const char* name;
+        const char* folder;
+    };
+    const Row rows[] = {
+        {"a_line_break", "line\nbreak"},
+        {"a_key_inside", "x real=evil.so"},
+        {"a_quote_and_a_backslash", "say \"hi\" \\"},
+    };
+    const std::vector<std::string> steps = {"init", "write:2772", "read"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Temp_Dir dir;
+        const std::string folder = dir.file(row.folder);
+        std::filesystem::create_directory(folder);
+        const std::string program = std::filesystem::canonical(folder).string() + "/link_driver";
+        std::filesystem::copy_file(WUK_LINK_DRIVER, program);
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        const std::string log = dir.file("trace.log");
+        std::vector<std::string> command = {program, WUK_TRACE_LIBRARY};
+        command.insert(command.end(), steps.begin(), steps.end());
+        const Program_Run traced = run_in(dir.path(), command,
+                                          {"WUKETC_TRACE_LOG=" + log, "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)});
+        ASSERT_EQ(traced.exit_status, 0) << traced.errors;
+        const std::vector<std::string> lines = lines_of(slurp(log));
+        ASSERT_EQ(lines.size(), 1 + steps.size()) << slurp(log);
+
+        char value[4096];
+        const char* why = "";
+        ASSERT_TRUE(trace_format::header_value(lines[0].c_str(), "program", value, sizeof value, &why)) << why;
+        EXPECT_EQ(value, program);
+        ASSERT_TRUE(trace_format::header_value(lines[0].c_str(), "real", value, sizeof value, &why)) << why;
+        EXPECT_EQ(value, std::string(WUK_VENDOR_LIBRARY));
+
+        const Tshark_Fields run = tshark_fields(dir, log, {"wuketc.program", "wuketc.real"});
+        expect_clean(run);
+        ASSERT_FALSE(run.rows.empty());
+        // tshark prints a line break of a field as "\n".
+        std::string shown;
+        for (char c : program) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+        EXPECT_EQ(run.rows[0], (std::vector<std::string>{shown, WUK_VENDOR_LIBRARY}));
+
+        command[1] = WUK_REPLAY_LIBRARY;
+        const Program_Run replayed = run_in(dir.path(), command, {"WUKETC_REPLAY=" + log});
+        EXPECT_EQ(replayed.output, traced.output) << replayed.errors;
+        EXPECT_EQ(split_replay_err(replayed.errors).rest, "");
+    }
+}
+
+// Every field of the header, by its key.
+TEST(Wireshark_Header, TheHeadersIdentityIsFields) {
+    Temp_Dir dir;
+    const std::string header =
+        "# wuketc_trace version=1 pid=23865 start=2026-12-22T09:53:23.356989Z tracer_version=1.0.0 "
+        "real_size=137038 real_mtime=2026-12-22T09:51:25.882087Z real_sha256=93be32e6 "
+        "real_version=1.0.0.0 program=\"C:\\\\wuk\\\\wuk.exe\" program_version=1.0.0.1 "
+        "os=\"Windows 6.1.7601 WOW64\" real=C:\\wuk\\wuketc_gen_real.dll";
+    spit(dir.file("h.log"), header + "\n");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"wuketc.version", "1"}, {"wuketc.pid", "23865"}, {"wuketc.start", "2026-12-22T09:53:23.356989Z"},
+        {"wuketc.tracer_version", "1.0.0"}, {"wuketc.real_size", "137038"},
+        {"wuketc.real_mtime", "2026-12-22T09:51:25.882087Z"}, {"wuketc.real_sha256", "93be32e6"},
+        {"wuketc.real_version", "1.0.0.0"}, {"wuketc.program", "C:\\wuk\\wuk.exe"},
+        {"wuketc.program_version", "1.0.0.1"}, {"wuketc.os", "Windows 6.1.7601 WOW64"},
+        {"wuketc.real", "C:\\wuk\\wuketc_gen_real.dll"}};
+    std::vector<std::string> fields;
+    for (const auto& [field, value] : expected) fields.push_back(field);
+    const Tshark_Fields run = tshark_fields(dir, dir.file("h.log"), fields);
+    expect_clean(run);
+    ASSERT_EQ(run.rows.size(), 1u);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(run.rows[0][i], expected[i].second) << expected[i].first;
+}
+
 // --- a damaged log --------------------------------------------------------
 
 struct Bad_Line {
     const char* name;
     std::string line;
-    const char* reason;
-    bool replay_agrees;  // the project's own reader gives the same reason
+    const char* reason;  // as the plugin and the project's own reader give it
 };
 
 const std::string GOOD_TAIL = " dur=0.000040 id=2455 name=\"DSRC configuration\" len=7052 data=07";
 const std::string TIME = "time=2026-12-22T09:45:52.000000Z t=0.800000";
 
 const std::vector<Bad_Line> BAD_LINES = {
-    {"seq_zero", TIME + " seq=0 fn=etc_Read result=0" + GOOD_TAIL, "bad seq", true},
-    {"unknown_function", TIME + " seq=3 fn=etc_Close result=0" + GOOD_TAIL, "bad fn", true},
-    {"result_too_big", TIME + " seq=3 fn=etc_Read result=256" + GOOD_TAIL, "bad result", true},
-    {"bad_pid", TIME + " seq=3 pid=x fn=etc_Read result=0" + GOOD_TAIL, "bad pid", true},
+    {"seq_zero", TIME + " seq=0 fn=etc_Read result=0" + GOOD_TAIL, "bad seq"},
+    {"unknown_function", TIME + " seq=3 fn=etc_Close result=0" + GOOD_TAIL, "bad fn"},
+    {"result_too_big", TIME + " seq=3 fn=etc_Read result=256" + GOOD_TAIL, "bad result"},
+    {"bad_pid", TIME + " seq=3 pid=x fn=etc_Read result=0" + GOOD_TAIL, "bad pid"},
     {"no_dur", TIME + " seq=3 fn=etc_Read result=0 id=2455 len=7052 data=07",
-     "a call line lacks seq, fn, result or dur", true},
+     "a call line lacks seq, fn, result or dur"},
     {"half_byte", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=7052 data=070",
-     "data is not whole bytes of the data area", true},
+     "data is not whole bytes of the data area"},
     {"upper_case", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=7052 data=0A",
-     "data is not lowercase hex", true},
+     "data is not lowercase hex"},
     {"other_record", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=100 data=07",
-     "len is not this record's data area", true},
+     "len is not this record's data area"},
     {"no_data", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=7052",
-     "a record line lacks id, len or data", true},
+     "a record line lacks id, len or data"},
     {"init_without_ports", TIME + " seq=3 fn=etc_Init result=0 dur=0.1 address=127.0.0.1 final=0",
-     "an etc_Init line lacks address, ports or final", true},
+     "an etc_Init line lacks address, ports or final"},
     {"open_quote", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 name=\"DSRC len=7052 data=07",
-     "a quoted value without its closing quote", true},
+     "a quoted value without its closing quote"},
     // Any value that opens with a quote is quoted, not only the name's.
     {"quote_opens_a_value", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=\"2455 name=\"DSRC\" len=7052 data=07",
-     "fields not separated by one blank", true},
-    {"two_blanks", TIME + "  seq=3 fn=etc_Read result=0" + GOOD_TAIL, "a field that is not key=value",
-     true},
+     "fields not separated by one blank"},
+    {"two_blanks", TIME + "  seq=3 fn=etc_Read result=0" + GOOD_TAIL, "a field that is not key=value"},
     {"after_a_quote", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 name=\"DSRC\"x len=7052 data=07",
-     "fields not separated by one blank", true},
+     "fields not separated by one blank"},
     {"trailing_blank", TIME + " seq=3 fn=etc_Read result=0" + GOOD_TAIL + " ",
-     "fields not separated by one blank", true},
-    {"words", "the unit was switched off here", "a field that is not key=value", true},
-    {"empty", "", "a call line lacks seq, fn, result or dur", true},
-    // The replay goes by the order of calls; a packet needs its time.
-    {"no_time", "t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "a call line lacks time", false},
-    {"bad_time", "time=2026-12-22 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "bad time", false},
+     "fields not separated by one blank"},
+    {"words", "the unit was switched off here", "a field that is not key=value"},
+    {"empty", "", "a call line lacks seq, fn, result or dur"},
+    // A packet needs its time: a line without one is no line of the format.
+    {"no_time", "t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "a call line lacks time"},
+    {"bad_time", "time=2026-12-22 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
+    {"t_out_of_range", "time=2026-12-22T09:45:52.000000Z t=9223372036854775808.000000 seq=3 fn=etc_Read result=0" + GOOD_TAIL,
+     "bad t"},
+    {"dur_out_of_range", TIME + " seq=3 fn=etc_Read result=0 dur=1000000001.0 id=2455 len=7052 data=07", "bad dur"},
+    {"seq_past_a_double", TIME + " seq=9007199254740992 fn=etc_Read result=0" + GOOD_TAIL, "bad seq"},
+    {"impossible_date_and_time", "time=2027-13-45T99:99:99.000000Z t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL,
+     "bad time"},
+    {"february_30", "time=2027-02-30T04:00:00.000000Z t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
+    {"february_29_of_a_common_year", "time=2100-02-29T04:00:00.000000Z t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL,
+     "bad time"},
+    {"second_60", "time=2027-02-03T04:00:60.000000Z t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
+    {"hour_24", "time=2027-02-03T24:00:00.000000Z t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
+    // A CR alone ends no line: it is a control character in one.
+    {"a_carriage_return_inside", TIME + " seq=3\r fn=etc_Read result=0" + GOOD_TAIL, "a control character in the line"},
+    {"a_tab_inside", TIME + " seq=3 fn=etc_Read\tresult=0" + GOOD_TAIL, "a control character in the line"},
+    {"cut_and_ended_by_the_next_run", TIME + " seq=3 fn=etc_Re\x18", "a line cut short, ended by the next run"},
+    {"a_note_with_a_control_character", "# a note\x01", "a control character in the line"},
 };
 
 TEST(Wireshark_Damaged_Log, BadLinesAreFlaggedWithTheirReasonAndTheRestDecoded) {
@@ -318,6 +487,19 @@ TEST(Wireshark_Damaged_Log, BadLinesAreFlaggedWithTheirReasonAndTheRestDecoded) 
     const Tshark_Fields run = tshark_fields(
         dir, dir.file("damaged.log"),
         {"wuketc.line", "wuketc.seq", "wuketc.unit_result", "_ws.expert.message", "_ws.expert.severity"});
+    // The project's own reader: the replay of the header, the init and the
+    // bad line, whose one line of standard error names the line and why.
+    const auto replay_reason = [&](const Bad_Line& bad) {
+        spit(dir.file("one.log"), std::string(HEADER) + "\n" + INIT + "\n" + bad.line + "\n");
+        const Program_Run replayed = run_in(dir.path(), {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init", "read"},
+                                            {"WUKETC_REPLAY=" + dir.file("one.log")});
+        std::string reason = split_replay_err(replayed.errors).rest;
+        const std::string at = "wuketc_gen replay: " + dir.file("one.log") + ":3: ";
+        if (reason.rfind(at, 0) != 0) return "(" + replayed.errors + ")";
+        reason = reason.substr(at.size(), reason.find('\n') - at.size());
+        const std::string call_line = "not a call line of the trace format: ";
+        return reason.rfind(call_line, 0) == 0 ? reason.substr(call_line.size()) : reason;
+    };
     expect_clean(run);
     ASSERT_EQ(run.rows.size(), 2 + 2 * BAD_LINES.size());
     for (std::size_t i = 0; i < BAD_LINES.size(); ++i) {
@@ -331,16 +513,94 @@ TEST(Wireshark_Damaged_Log, BadLinesAreFlaggedWithTheirReasonAndTheRestDecoded) 
         const std::vector<std::string>& after = run.rows[3 + 2 * i];
         EXPECT_EQ(after[1], "2");
         EXPECT_EQ(after[2], "7");
-        EXPECT_EQ(after[3], "");
+        EXPECT_EQ(after[3].find("Not a line"), std::string::npos) << after[3];
 
-        trace_format::Call call;
-        std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
-        const char* why = "";
-        const bool read = trace_format::parse_call(bad.line.c_str(), bad.line.size(), &call, data.data(), &why);
-        if (bad.replay_agrees) {
-            EXPECT_FALSE(read);
-            EXPECT_STREQ(why, bad.reason);
+        EXPECT_EQ(replay_reason(bad), bad.reason);
+    }
+}
+
+// A disk that fills part-way through a line (a small tmpfs of a mount
+// namespace of the test's own): the next run ends that line marked as cut,
+// the replay refuses its run naming the line, and the plugin flags it.
+TEST(Wireshark_Damaged_Log, ALineCutByAFullDiskIsMarkedAndRefusedByBothReaders) {
+    Temp_Dir dir;
+    std::filesystem::create_directory(dir.file("disk"));
+    // Room for the header, etc_Init and some 1.5 lines of 14 kB.
+    const std::string script =
+        "set -e; mount -t tmpfs -o size=256k wuk-full \"$1\"; cd \"$1\"; head -c 233472 /dev/zero >filler;"
+        "\"$2\" \"$3\" init write:2457:full write:2457:full write:2457:full >/dev/null;"
+        "rm filler; \"$2\" \"$3\" init >/dev/null; cp trace.log \"$4\"";
+    const Program_Run made = run_in(dir.path(), {"unshare", "-m", "sh", "-c", script, "sh", dir.file("disk"),
+                                                 WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, dir.file("trace.log")},
+                                    {"WUKETC_TRACE_LOG=trace.log", "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)});
+    ASSERT_EQ(made.exit_status, 0) << made.errors;
+    ASSERT_NE(made.errors.find("tracing is off: cannot write log"), std::string::npos) << made.errors;
+    const std::vector<std::string> lines = lines_of(slurp(dir.file("trace.log")));
+    std::size_t cut = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (!lines[i].empty() && lines[i].back() == trace_format::CUT_MARK) cut = i + 1;
+    ASSERT_GT(cut, 2u) << "no line marked as cut";
+    ASSERT_LT(cut, lines.size());
+    EXPECT_TRUE(trace_format::is_header(lines[cut].c_str())) << lines[cut];
+
+    const Program_Run replayed =
+        run_in(dir.path(), {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init", "write:2772", "read"},
+               {"WUKETC_REPLAY=" + dir.file("trace.log"), "WUKETC_REPLAY_RUN=1"});
+    const std::string cut_short = std::to_string(replay_result::CUT_SHORT);
+    EXPECT_EQ(replayed.output.rfind("etc_Init " + cut_short + "\n", 0), 0u) << replayed.output;
+    EXPECT_EQ(replayed.errors, "wuketc_gen replay: " + dir.file("trace.log") + ":" + std::to_string(cut) + ": " +
+                                   trace_format::CUT_REFUSAL + "\n");
+
+    const Tshark_Fields seen = tshark_fields(dir, dir.file("trace.log"), {"wuketc.line", "_ws.expert.message"});
+    ASSERT_GE(seen.rows.size(), cut);
+    EXPECT_EQ(seen.rows[cut - 1][1], std::string("Not a line of the trace log: ") + trace_format::CUT_REFUSAL);
+    for (std::size_t i = 0; i < seen.rows.size(); ++i)
+        if (i != cut - 1) {
+            EXPECT_EQ(seen.rows[i][1].find("Not a line"), std::string::npos) << "line " << i + 1;
         }
+}
+
+// Two logs that the two readers once read apart: a line longer than
+// Wireshark reads at once (its pieces after the first are flagged too,
+// never decoded, whatever they hold), and a log with CR-only line ends
+// (one line of control characters). Each is refused by both, at the same
+// line and for the same reason.
+TEST(Wireshark_Damaged_Log, ALongLineAndCrOnlyLineEndsAreRefusedByBothReaders) {
+    const std::string evil = call_line(2, "etc_Read", 0, "2772", "4556494c4556494c");  // "EVILEVIL"
+    struct Row {
+        const char* name;
+        std::string log;
+        int bad_line;
+        std::size_t packets;  // of the bad line
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"a_line_longer_than_wireshark_reads_at_once",
+         std::string(HEADER) + "\n" + INIT + "\n" + std::string(65535, 'x') + evil + "\n" + evil + "\n", 3, 2,
+         "line longer than any of the trace format"},
+        {"cr_only_line_ends", std::string(HEADER) + "\r" + INIT + "\r" + evil + "\r", 1, 1,
+         "a control character in the line"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Temp_Dir dir;
+        spit(dir.file("bad.log"), row.log);
+        const Tshark_Fields run =
+            tshark_fields(dir, dir.file("bad.log"), {"wuketc.line", "wuketc.seq", "_ws.expert.message"});
+        expect_clean(run);
+        std::size_t flagged = 0;
+        for (const std::vector<std::string>& packet : run.rows) {
+            if (packet[0] != std::to_string(row.bad_line)) continue;
+            ++flagged;
+            EXPECT_EQ(packet[1], "");
+            EXPECT_EQ(packet[2], std::string("Not a line of the trace log: ") + row.reason);
+        }
+        EXPECT_EQ(flagged, row.packets);
+
+        const Program_Run replayed = run_in(dir.path(), {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init", "read"},
+                                            {"WUKETC_REPLAY=" + dir.file("bad.log")});
+        EXPECT_EQ(split_replay_err(replayed.errors).rest, "wuketc_gen replay: " + dir.file("bad.log") + ":" +
+                                                              std::to_string(row.bad_line) + ": " + row.reason + "\n");
     }
 }
 

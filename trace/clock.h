@@ -1,4 +1,4 @@
-// The operating system's clocks and process id, for the tracing library:
+// The operating system's clocks, process and thread id, for the tracing library:
 // one source file per platform, chosen by the build.
 #ifndef WUK_TRACE_CLOCK_H
 #define WUK_TRACE_CLOCK_H
@@ -14,6 +14,9 @@ std::int64_t utc_microseconds();
 double monotonic_seconds();
 
 unsigned long process_id();
+
+// The calling thread's id, never 0.
+unsigned long thread_id();
 
 }  // namespace os_clock
 

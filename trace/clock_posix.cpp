@@ -16,4 +16,6 @@ double monotonic_seconds() { return static_cast<double>(os_time::monotonic_us())
 
 unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
 
+unsigned long thread_id() { return static_cast<unsigned long>(gettid()); }
+
 }  // namespace os_clock

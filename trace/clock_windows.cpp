@@ -37,4 +37,6 @@ double monotonic_seconds() { return static_cast<double>(os_time::monotonic_us())
 
 unsigned long process_id() { return GetCurrentProcessId(); }
 
+unsigned long thread_id() { return GetCurrentThreadId(); }
+
 }  // namespace os_clock

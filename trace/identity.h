@@ -12,7 +12,8 @@
 //   os="Windows 6.1.7601 WOW64"          the system's name, version and, on
 //                                        Windows, WOW64 when 32-bit on 64-bit
 // A fact that cannot be learned (no such file, no version resource) is left
-// out.
+// out. The real library is hashed only when it is a regular file, and no
+// further than the size first seen: a FIFO or a device would never end.
 #ifndef WUK_TRACE_IDENTITY_H
 #define WUK_TRACE_IDENTITY_H
 
@@ -25,7 +26,9 @@ namespace identity {
 constexpr std::size_t TEXT_SIZE = 9216;
 
 // The fields above, each after one blank, into `out`; "" when they do not fit.
-void describe(const char* real_path, char* out, std::size_t size);
+// Null when the real library may be tried, else why not: it is no regular
+// file, or it changed while it was hashed (its facts are then left out).
+const char* describe(const char* real_path, char* out, std::size_t size);
 
 // What each platform's source file provides.
 namespace os {
@@ -38,8 +41,13 @@ struct File_Facts {
 constexpr std::size_t SHA256_HEX_SIZE = 65;  // 64 digits and the zero
 constexpr std::size_t VERSION_SIZE = 24;     // "65535.65535.65535.65535"
 
-bool file_facts(const char* path, File_Facts* facts);
-bool sha256_hex(const char* path, char* hex);
+enum class Hashed { ok, missing, not_regular, changed, unreadable };
+
+// The facts of the file at `path` and its SHA-256 in lowercase hex, read
+// only when it is a regular file and no further than the size first seen;
+// `changed` when its size or modification time after the hash is not what
+// they were before it. `facts` holds with `ok` and `unreadable`.
+Hashed hash_file(const char* path, File_Facts* facts, char* hex);
 // The four numbers of a binary's fixed file version, dotted; false where the
 // platform keeps none.
 bool file_version(const char* path, char* out, std::size_t size);

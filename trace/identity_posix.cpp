@@ -1,41 +1,74 @@
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "identity.h"
 
 namespace identity::os {
 
-bool file_facts(const char* path, File_Facts* facts) {
-    struct stat status {};
-    if (stat(path, &status) != 0) return false;
-    facts->size = static_cast<std::uint64_t>(status.st_size);
-    facts->mtime_us = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000 +
-                      status.st_mtim.tv_nsec / 1000;
-    return true;
+namespace {
+
+File_Facts facts_of(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_size),
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000 + status.st_mtim.tv_nsec / 1000};
 }
 
-bool sha256_hex(const char* path, char* hex) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
+bool same(const File_Facts& a, const File_Facts& b) {
+    return a.size == b.size && a.mtime_us == b.mtime_us;
+}
+
+// SHA-256 of the first `size` bytes of `descriptor`; false when they cannot
+// all be read.
+bool digest_of(int descriptor, std::uint64_t size, unsigned char* digest) {
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     bool ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
     unsigned char chunk[16384];
-    std::size_t n = 0;
-    while (ok && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        ok = EVP_DigestUpdate(context, chunk, n) == 1;
-    ok = ok && !std::ferror(file);
-    unsigned char digest[EVP_MAX_MD_SIZE];
+    std::uint64_t left = size;
+    while (ok && left > 0) {
+        const ssize_t n = read(descriptor, chunk, left < sizeof chunk ? left : sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0 && EVP_DigestUpdate(context, chunk, static_cast<std::size_t>(n)) == 1;
+        if (ok) left -= static_cast<std::uint64_t>(n);
+    }
     unsigned int length = 0;
     ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1 && length == 32;
     EVP_MD_CTX_free(context);
-    std::fclose(file);
-    if (!ok) return false;
-    for (unsigned i = 0; i < length; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-    return true;
+    return ok;
+}
+
+}  // namespace
+
+Hashed hash_file(const char* path, File_Facts* facts, char* hex) {
+    // The name first: opening a FIFO or a device could wait, or never end.
+    struct stat status {};
+    if (stat(path, &status) != 0) return Hashed::missing;
+    if (!S_ISREG(status.st_mode)) return Hashed::not_regular;
+    *facts = facts_of(status);
+    // Non-blocking still, should the name have been put on something else
+    // meanwhile.
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return Hashed::unreadable;
+    unsigned char digest[32];
+    Hashed hashed = Hashed::unreadable;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        hashed = Hashed::not_regular;
+    else if (!same(facts_of(status), *facts))
+        hashed = Hashed::changed;
+    else {
+        const bool read_whole = digest_of(descriptor, facts->size, digest);
+        hashed = fstat(descriptor, &status) != 0 || !same(facts_of(status), *facts) ? Hashed::changed
+                 : read_whole                                                      ? Hashed::ok
+                                                                                   : Hashed::unreadable;
+    }
+    close(descriptor);
+    if (hashed != Hashed::ok) return hashed;
+    for (unsigned i = 0; i < sizeof digest; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    return Hashed::ok;
 }
 
 // ELF files carry no version resource.

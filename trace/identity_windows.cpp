@@ -25,9 +25,10 @@ bool to_utf8(const wchar_t* wide, char* out, std::size_t size) {
                                nullptr) != 0;
 }
 
-// BCrypt's SHA-256 over an open file. Windows 7 wants the hash object's
-// memory from the caller.
-bool hash_file(HANDLE file, unsigned char* digest) {
+// BCrypt's SHA-256 of the first `size` bytes of an open file; false when
+// they cannot all be read. Windows 7 wants the hash object's memory from
+// the caller.
+bool digest_of(HANDLE file, std::uint64_t size, unsigned char* digest) {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0)
         return false;
@@ -40,13 +41,33 @@ bool hash_file(HANDLE file, unsigned char* digest) {
               object_size <= sizeof object &&
               BCryptCreateHash(algorithm, &hash, object, object_size, nullptr, 0, 0) == 0;
     static unsigned char chunk[16384];
-    DWORD n = 0;
-    while (ok && ReadFile(file, chunk, sizeof chunk, &n, nullptr) && n > 0)
-        ok = BCryptHashData(hash, chunk, n, 0) == 0;
+    std::uint64_t left = size;
+    while (ok && left > 0) {
+        DWORD n = 0;
+        const DWORD want = left < sizeof chunk ? static_cast<DWORD>(left) : sizeof chunk;
+        ok = ReadFile(file, chunk, want, &n, nullptr) && n > 0 && BCryptHashData(hash, chunk, n, 0) == 0;
+        left -= n;
+    }
     ok = ok && BCryptFinishHash(hash, digest, 32, 0) == 0;
     if (hash != nullptr) BCryptDestroyHash(hash);
     BCryptCloseAlgorithmProvider(algorithm, 0);
     return ok;
+}
+
+File_Facts facts_of(DWORD size_high, DWORD size_low, const FILETIME& written) {
+    const std::int64_t ticks = static_cast<std::int64_t>(written.dwHighDateTime) << 32 | written.dwLowDateTime;
+    return {static_cast<std::uint64_t>(size_high) << 32 | size_low, (ticks - FILETIME_TICKS_TO_1970) / 10};
+}
+
+bool facts_of(HANDLE file, File_Facts* facts) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) return false;
+    *facts = facts_of(info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
+    return true;
+}
+
+bool same(const File_Facts& a, const File_Facts& b) {
+    return a.size == b.size && a.mtime_us == b.mtime_us;
 }
 
 bool wide_file_version(const wchar_t* path, char* out, std::size_t size) {
@@ -69,30 +90,34 @@ bool wide_file_version(const wchar_t* path, char* out, std::size_t size) {
 
 }  // namespace
 
-bool file_facts(const char* path, File_Facts* facts) {
+Hashed hash_file(const char* path, File_Facts* facts, char* hex) {
     static wchar_t wide[WIDE_PATH_SIZE];
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!to_wide(path, wide) || !GetFileAttributesExW(wide, GetFileExInfoStandard, &data))
-        return false;
-    facts->size = static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-    const std::int64_t ticks = static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 |
-                               data.ftLastWriteTime.dwLowDateTime;
-    facts->mtime_us = (ticks - FILETIME_TICKS_TO_1970) / 10;
-    return true;
-}
-
-bool sha256_hex(const char* path, char* hex) {
-    static wchar_t wide[WIDE_PATH_SIZE];
-    if (!to_wide(path, wide)) return false;
+        return Hashed::missing;
+    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+        return Hashed::not_regular;
+    *facts = facts_of(data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
     const HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) return Hashed::unreadable;
     unsigned char digest[32];
-    const bool ok = hash_file(file, digest);
+    File_Facts now{};
+    Hashed hashed = Hashed::unreadable;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        hashed = Hashed::not_regular;
+    } else if (!facts_of(file, &now) || !same(now, *facts)) {
+        hashed = Hashed::changed;
+    } else {
+        const bool read_whole = digest_of(file, facts->size, digest);
+        hashed = !facts_of(file, &now) || !same(now, *facts) ? Hashed::changed
+                 : read_whole                                 ? Hashed::ok
+                                                              : Hashed::unreadable;
+    }
     CloseHandle(file);
-    if (!ok) return false;
+    if (hashed != Hashed::ok) return hashed;
     for (unsigned i = 0; i < sizeof digest; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-    return true;
+    return Hashed::ok;
 }
 
 bool file_version(const char* path, char* out, std::size_t size) {

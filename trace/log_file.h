@@ -21,11 +21,12 @@ bool open(const char* entry, const char* default_name, char* name, std::size_t n
 
 // Joins the runs that trace into the log: when its last byte is no newline
 // and no live run is writing that line (a run cut off part-way through
-// it), ends that line.
+// it), ends that line, marked as cut (trace_format::CUT_MARK).
 void join();
 
-// Appends `length` bytes with one system call. False with a reason when
-// they did not all go out.
+// Appends `length` bytes with one system call, a line's LF as the
+// platform ends a line (CR LF on Windows). False with a reason when they
+// did not all go out.
 bool append(const char* bytes, std::size_t length, char* reason, std::size_t reason_size);
 
 void close();

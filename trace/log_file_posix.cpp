@@ -10,6 +10,7 @@
 
 #include "log_file.h"
 #include "refusal.h"
+#include "trace_format.h"
 #include "os_time.h"
 
 namespace log_file {
@@ -59,7 +60,8 @@ void join() {
         if (fstat(descriptor, &status) == 0 && status.st_size > 0 &&
             pread(descriptor, &last, 1, status.st_size - 1) == 1 && last != '\n') {
             char ignored[8];
-            append("\n", 1, ignored, sizeof ignored);
+            const char cut_end[] = {trace_format::CUT_MARK, '\n'};
+            append(cut_end, sizeof cut_end, ignored, sizeof ignored);
         }
     }
     // Another run's check holds the log for a moment; anything else that

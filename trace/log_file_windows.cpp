@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "log_file.h"
+#include "trace_format.h"
 #include "refusal.h"
 
 namespace log_file {
@@ -42,9 +44,36 @@ void unlock() {
     UnlockFileEx(file, 0, 1, 0, &where);
 }
 
+// Windows' line end, CR LF, in place of the format's LF: each line still
+// with one call, so that lines of runs at once interleave whole.
 bool write_all(const char* bytes, std::size_t length) {
+    static char line[trace_format::MAX_LINE + 2];
+    if (length > 0 && bytes[length - 1] == '\n' && length < sizeof line) {
+        std::memcpy(line, bytes, length - 1);
+        line[length - 1] = '\r';
+        line[length] = '\n';
+        bytes = line;
+        ++length;
+    }
     DWORD written = 0;
     return WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr) && written == length;
+}
+
+// True when the last part of `path`, up to its first dot and without
+// trailing blanks, is one of the device names that Windows reserves.
+bool reserved_device(const wchar_t* path) {
+    const wchar_t* base = path;
+    for (const wchar_t* c = path; *c != L'\0'; ++c)
+        if (*c == L'\\' || *c == L'/' || *c == L':') base = c + 1;
+    std::size_t length = 0;
+    while (base[length] != L'\0' && base[length] != L'.') ++length;
+    while (length > 0 && base[length - 1] == L' ') --length;
+    static const wchar_t* const NAMES[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t* name : NAMES)
+        if (std::wcslen(name) == length && _wcsnicmp(base, name, length) == 0) return true;
+    // COM1 to COM9 and LPT1 to LPT9.
+    return length == 4 && (_wcsnicmp(base, L"COM", 3) == 0 || _wcsnicmp(base, L"LPT", 3) == 0) &&
+           base[3] >= L'1' && base[3] <= L'9';
 }
 
 }  // namespace
@@ -66,6 +95,9 @@ bool open(const char* entry, const char* default_name, char* name, std::size_t n
         std::snprintf(name, name_size, "%s", entry);
         return refusal(reason, reason_size, "path too long");
     }
+    // CON, NUL, COM1 and the rest name a device in any folder, with any
+    // extension: refused as that before anything opens one.
+    if (reserved_device(wide)) return refusal(reason, reason_size, "a reserved device name of Windows");
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end
     // of the file as it is then, whoever else appends. Read too, for the
     // last byte.
@@ -89,7 +121,9 @@ void join() {
     if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
         const LONGLONG end = size.QuadPart - 1;
         OVERLAPPED where = at(static_cast<DWORD>(end), static_cast<DWORD>(end >> 32));
-        if (ReadFile(file, &last, 1, &got, &where) && got == 1 && last != '\n') write_all("\n", 1);
+        const char cut_end[] = {trace_format::CUT_MARK, '\n'};
+        if (ReadFile(file, &last, 1, &got, &where) && got == 1 && last != '\n')
+            write_all(cut_end, sizeof cut_end);
     }
     unlock();
 }

@@ -26,7 +26,8 @@ constexpr char PATH_ENTRY[] = "WUKETC_REAL";
 constexpr std::size_t PATH_SIZE = 4096;    // bytes of a path, UTF-8
 constexpr std::size_t REASON_SIZE = 512;
 
-// The real library's path into `path`: the WUKETC_REAL entry, or else the
+// The real library's path into `path`: the WUKETC_REAL entry (unless unset
+// or empty), or else the
 // platform's default file name in the folder of the module that holds
 // `self` (an address inside the tracing library). False with a reason when no
 // path can be formed.

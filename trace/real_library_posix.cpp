@@ -23,7 +23,9 @@ bool same_module(const void* a, const void* b) {
 
 bool choose_path(const void* self, char* path, std::size_t path_size, char* reason,
                  std::size_t reason_size) {
-    if (const char* named = getenv(PATH_ENTRY)) {
+    // Unset or empty: the default, as for the log's entry.
+    const char* named = getenv(PATH_ENTRY);
+    if (named != nullptr && *named != '\0') {
         if (std::strlen(named) >= path_size) return refusal(reason, reason_size, "path too long");
         std::strcpy(path, named);
         return true;

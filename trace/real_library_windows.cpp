@@ -45,7 +45,8 @@ bool choose_path(const void* self, char* path, std::size_t path_size, char* reas
                  std::size_t reason_size) {
     const DWORD named = GetEnvironmentVariableW(PATH_ENTRY_W, wide, WIDE_PATH_SIZE);
     if (named >= WIDE_PATH_SIZE) return refusal(reason, reason_size, "path too long");
-    if (named == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+    // Unset or empty: the default, as for the log's entry.
+    if (named == 0) {
         // The folder of this library as loaded, whatever the working directory.
         const HMODULE own = module_of(self);
         const DWORD n = own == nullptr ? 0 : GetModuleFileNameW(own, wide, WIDE_PATH_SIZE);
@@ -57,8 +58,6 @@ bool choose_path(const void* self, char* path, std::size_t path_size, char* reas
             static_cast<std::size_t>(slash + 1 - wide) + std::wcslen(DEFAULT_FILE) >= WIDE_PATH_SIZE)
             return refusal(reason, reason_size, "cannot find the tracing library's own folder");
         std::wcscpy(slash + 1, DEFAULT_FILE);
-    } else if (named == 0) {
-        wide[0] = L'\0';  // set, but empty
     }
     if (!to_utf8(wide, path, path_size)) return refusal(reason, reason_size, "path too long");
     return true;

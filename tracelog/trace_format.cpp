@@ -96,7 +96,7 @@ bool read_seconds(Text t, double* value) {
     const Text whole{t.begin, static_cast<std::size_t>(point - t.begin)};
     const Text fraction{point + 1, t.length - whole.length - 1};
     std::uint64_t w = 0, f = 0;
-    if (!read_unsigned(whole, 1000000000u, &w) || fraction.length > 9 ||
+    if (!read_unsigned(whole, MAX_WHOLE_SECONDS, &w) || fraction.length > 9 ||
         !read_unsigned(fraction, 999999999u, &f))
         return false;
     double scale = 1;
@@ -138,9 +138,9 @@ struct Parsed {
     Text hex;
 };
 
-// Which calls need a key: every call, etc_Init's, or a record's (etc_Write
-// and etc_Read).
-enum Needed_By : unsigned { OPTIONAL = 0, EVERY_CALL = 1, INIT_CALL = 2, RECORD_CALL = 4 };
+// Which calls need a key: every call (its time apart, told on its own),
+// etc_Init's, or a record's (etc_Write and etc_Read).
+enum Needed_By : unsigned { OPTIONAL = 0, EVERY_CALL = 1, INIT_CALL = 2, RECORD_CALL = 4, TIMED_CALL = 8 };
 
 // A key's reader: null when the value is good, else why not.
 using Key_Reader = const char* (*)(Text value, Parsed* parsed);
@@ -151,9 +151,34 @@ struct Key_Row {
     Needed_By needed_by;
 };
 
+// "2026-12-22T09:45:51.123456Z": a date and a time that exist.
+const char* read_time(Text value, Parsed*) {
+    static constexpr char FORM[] = "dddd-dd-ddTdd:dd:dd.ddddddZ";
+    if (value.length != sizeof FORM - 1) return "bad time";
+    for (std::size_t i = 0; i < value.length; ++i)
+        if (FORM[i] == 'd' ? value.begin[i] < '0' || value.begin[i] > '9' : value.begin[i] != FORM[i])
+            return "bad time";
+    auto number = [&](std::size_t at, std::size_t digits) {
+        std::uint64_t n = 0;
+        read_unsigned(Text{value.begin + at, digits}, UINT64_MAX, &n);
+        return static_cast<unsigned>(n);
+    };
+    const unsigned year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    static constexpr unsigned DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > DAYS[month - 1] + (month == 2 && leap)) return "bad time";
+    if (number(11, 2) > 23 || number(14, 2) > 59 || number(17, 2) > 59) return "bad time";
+    return nullptr;
+}
+
+const char* read_t(Text value, Parsed*) {
+    double ignored = 0;
+    return read_seconds(value, &ignored) ? nullptr : "bad t";
+}
+
 const char* read_seq(Text value, Parsed* p) {
     std::uint64_t n = 0;
-    if (!read_unsigned(value, UINT64_MAX, &n) || n == 0) return "bad seq";
+    if (!read_unsigned(value, MAX_SEQ, &n) || n == 0) return "bad seq";
     p->call->sequence = n;
     return nullptr;
 }
@@ -240,6 +265,8 @@ const char* read_data(Text value, Parsed* p) {
 
 // The line's name is a label only, read by people: no key of the table.
 const Key_Row KEYS[] = {
+    {"time", read_time, TIMED_CALL},
+    {"t", read_t, OPTIONAL},
     {"seq", read_seq, EVERY_CALL},
     {"pid", read_pid, OPTIONAL},  // absent in logs written before it
     {"fn", read_fn, EVERY_CALL},
@@ -264,6 +291,8 @@ const Key_Group KEY_GROUPS[] = {
     {INIT_CALL, "an etc_Init line lacks address, ports or final"},
     {RECORD_CALL, "a record line lacks id, len or data"},
 };
+// Checked last, as the plugin does, which cannot place a line without it.
+constexpr char LACKS_TIME[] = "a call line lacks time";
 
 }  // namespace
 
@@ -297,14 +326,147 @@ std::size_t write_header(char* out, std::size_t size, unsigned long pid, const c
                          const char* identity, const char* real_path) {
     Line line{out, size, 0, false};
     line.text(HEADER_PREFIX);
-    line.number("version=%d pid=%lu start=", VERSION, pid);
+    line.text(header_key::VERSION);
+    line.number("=%d ", VERSION);
+    line.text(header_key::PID);
+    line.number("=%lu ", pid);
+    line.text(header_key::START);
+    line.text("=");
     line.text(start_utc);
     line.text(identity);
-    // Last, since a path may hold blanks: the rest of the line.
-    line.text(" real=");
+    // Last, unquoted: the rest of the line, each control character as '?'
+    // so that it stays one line.
+    line.text(" ");
+    line.text(header_key::REAL);
+    line.text("=");
+    const std::size_t path_at = line.length;
     line.text(real_path);
+    if (!line.overflow)
+        for (std::size_t i = path_at; i < line.length; ++i)
+            if (static_cast<unsigned char>(out[i]) < 0x20 || out[i] == 0x7f) out[i] = '?';
     line.text("\n");
     return line.overflow ? 0 : line.length;
+}
+
+std::size_t append_quoted(char* out, std::size_t size, std::size_t length, const char* value) {
+    auto put = [&](char c) {
+        if (length + 1 >= size) return false;
+        out[length++] = c;
+        return true;
+    };
+    bool fits = put('"');
+    for (const char* c = value; fits && *c != '\0'; ++c) {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        if (u < 0x20 || u == 0x7f) {
+            static const char DIGITS[] = "0123456789abcdef";
+            fits = put('\\') && put('x') && put(DIGITS[u >> 4]) && put(DIGITS[u & 0xf]);
+        } else {
+            fits = (u != '"' && u != '\\') || put('\\');
+            fits = fits && put(*c);
+        }
+    }
+    fits = fits && put('"');
+    if (!fits) return 0;
+    out[length] = '\0';
+    return length;
+}
+
+namespace {
+
+// One field of a header line from `at` (past the blank before it): its key,
+// and its value unquoted into `out` (`size` bytes, truncated; none for 0). A quoted value follows the header's
+// rule; an unquoted one ends at a blank, but for the last, `real`, whose
+// value is the rest of the line.
+enum class Step { field, end, bad };
+Step next_header_field(const char*& at, Text* key, char* out, std::size_t size, const char** why) {
+    if (*at == '\0') return Step::end;
+    const char* eq = at;
+    while (*eq != '\0' && *eq != '=' && *eq != ' ') ++eq;
+    if (*eq != '=' || eq == at) {
+        *why = header_refusal::NOT_KEY_VALUE;
+        return Step::bad;
+    }
+    *key = Text{at, static_cast<std::size_t>(eq - at)};
+    const char* c = eq + 1;
+    std::size_t n = 0;
+    auto put = [&](char ch) {
+        if (n + 1 < size) out[n++] = ch;
+    };
+    if (key->is(header_key::REAL)) {
+        while (*c != '\0') put(*c++);
+    } else if (*c == '"') {
+        for (++c;; ++c) {
+            if (*c == '\0') {
+                *why = header_refusal::UNCLOSED_QUOTE;
+                return Step::bad;
+            }
+            if (*c == '"') break;
+            if (*c != '\\') {
+                put(*c);
+                continue;
+            }
+            ++c;
+            if (*c == '"' || *c == '\\') {
+                put(*c);
+            } else if (*c == 'x' && hex_value(c[1]) >= 0 && hex_value(c[2]) >= 0) {
+                put(static_cast<char>(hex_value(c[1]) << 4 | hex_value(c[2])));
+                c += 2;
+            } else {
+                *why = header_refusal::BAD_ESCAPE;
+                return Step::bad;
+            }
+        }
+        ++c;
+    } else {
+        while (*c != '\0' && *c != ' ') put(*c++);
+    }
+    if (size > 0) out[n] = '\0';
+    if (*c == ' ' && c[1] != '\0' && c[1] != ' ') {
+        at = c + 1;
+        return Step::field;
+    }
+    if (*c == '\0') {
+        at = c;
+        return Step::field;
+    }
+    *why = header_refusal::NOT_ONE_BLANK;
+    return Step::bad;
+}
+
+}  // namespace
+
+const Header_Field HEADER_FIELDS[] = {
+    {header_key::VERSION, "Log format version", Header_Value::small_number},
+    {header_key::PID, "Process id", Header_Value::small_number},
+    {header_key::START, "Run started (UTC)", Header_Value::text},
+    {header_key::TRACER_VERSION, "Tracing library version", Header_Value::text},
+    {header_key::REAL_SIZE, "Real library size (bytes)", Header_Value::number},
+    {header_key::REAL_MTIME, "Real library modified (UTC)", Header_Value::text},
+    {header_key::REAL_SHA256, "Real library SHA-256", Header_Value::text},
+    {header_key::REAL_VERSION, "Real library version", Header_Value::text},
+    {header_key::PROGRAM, "Program", Header_Value::text},
+    {header_key::PROGRAM_VERSION, "Program version", Header_Value::text},
+    {header_key::OS, "System", Header_Value::text},
+    {header_key::REAL, "Real library", Header_Value::text},
+};
+const std::size_t HEADER_FIELD_COUNT = sizeof HEADER_FIELDS / sizeof HEADER_FIELDS[0];
+
+bool header_value(const char* line, const char* key, char* out, std::size_t size, const char** why) {
+    *why = "";
+    if (!is_header(line)) {
+        *why = header_refusal::NOT_A_HEADER;
+        return false;
+    }
+    const char* at = line + sizeof HEADER_PREFIX - 1;
+    bool found = false;
+    for (;;) {
+        Text k{nullptr, 0};
+        // Once found, the values after it are walked, not kept.
+        const Step step = next_header_field(at, &k, found ? nullptr : out, found ? 0 : size, why);
+        if (step == Step::bad) return false;
+        if (step == Step::end) return found;
+        if (!found && k.is(key)) found = true;
+    }
 }
 
 std::size_t write_call(char* out, std::size_t size, const char* wall_utc, double since_first,
@@ -353,11 +515,21 @@ std::size_t write_refusal_note(char* out, std::size_t size, const char* real_pat
                                const char* reason) {
     Line line{out, size, 0, false};
     line.text(NOTE_PREFIX);
-    line.text("refused real=\"");
-    line.text(real_path);
-    line.text("\": ");
+    line.text("refused real=");
+    if (!line.overflow) line.length = append_quoted(out, size, line.length, real_path);
+    line.overflow = line.overflow || line.length == 0;
+    line.text(": ");
     line.text(reason);
     line.text("\n");
+    return line.overflow ? 0 : line.length;
+}
+
+std::size_t write_threads_note(char* out, std::size_t size, unsigned long pid, unsigned long calls) {
+    Line line{out, size, 0, false};
+    line.text(NOTE_PREFIX);
+    line.number("pid=%lu other_threads=%lu: calls from threads other than the program's, passed to "
+                "the real library unlogged\n",
+                pid, calls);
     return line.overflow ? 0 : line.length;
 }
 
@@ -379,27 +551,30 @@ bool line_pid(const char* line, std::size_t length, unsigned long* pid) {
     return false;
 }
 
+bool has_control(const char* line, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(line[i]) < 0x20 || line[i] == 0x7f) return true;
+    return false;
+}
+
 bool parse_header(const char* line, int* version, const char** why) {
-    if (!is_header(line)) {
-        *why = "not a run header";
+    if (is_header(line) && has_control(line, std::strlen(line))) {
+        *why = CONTROL_REFUSAL;
         return false;
     }
-    const char* v = std::strstr(line, " version=");
-    if (v == nullptr) {
-        *why = "run header without a version";
+    char v[16];
+    if (!header_value(line, header_key::VERSION, v, sizeof v, why)) {
+        if (**why == '\0') *why = header_refusal::NO_VERSION;
         return false;
     }
-    v += std::strlen(" version=");
-    std::size_t n = 0;
-    while (v[n] >= '0' && v[n] <= '9') ++n;
     std::uint64_t value = 0;
-    if (!read_unsigned(Text{v, n}, 1000000, &value) || (v[n] != ' ' && v[n] != '\0')) {
-        *why = "run header with a bad version";
+    if (!read_unsigned(Text{v, std::strlen(v)}, 1000000, &value)) {
+        *why = header_refusal::BAD_VERSION;
         return false;
     }
     *version = static_cast<int>(value);
     if (*version != VERSION) {
-        *why = "run header of another format version";
+        *why = header_refusal::OTHER_VERSION;
         return false;
     }
     return true;
@@ -408,6 +583,7 @@ bool parse_header(const char* line, int* version, const char** why) {
 bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* data,
                 const char** why) {
     *call = Call{};
+    if (has_control(line, length)) return fail(why, CONTROL_REFUSAL);
     Parsed parsed{call, Text{nullptr, 0}};
     bool seen[KEY_COUNT] = {};
 
@@ -450,13 +626,15 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
         for (std::size_t k = 0; k < KEY_COUNT; ++k)
             if (KEYS[k].needed_by == group.needed_by && !seen[k]) return fail(why, group.lacking);
     }
-    if (call->function == Function::etc_Init) return true;
+    bool timed = false;
+    for (std::size_t k = 0; k < KEY_COUNT; ++k) timed = timed || (KEYS[k].needed_by == TIMED_CALL && seen[k]);
+    if (call->function == Function::etc_Init) return timed || fail(why, LACKS_TIME);
 
     const Text hex = parsed.hex;
     if (hex.is("null")) {
         call->data_given = false;
         std::memset(data, 0, MESSAGE_DATA_SIZE);
-        return true;
+        return timed || fail(why, LACKS_TIME);
     }
     if (hex.length % 2 != 0 || hex.length > 2 * MESSAGE_DATA_SIZE)
         return fail(why, "data is not whole bytes of the data area");
@@ -468,7 +646,7 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
     }
     std::memset(data + hex.length / 2, 0, MESSAGE_DATA_SIZE - hex.length / 2);
     call->data_given = true;
-    return true;
+    return timed || fail(why, LACKS_TIME);
 }
 
 }  // namespace trace_format

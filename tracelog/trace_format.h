@@ -10,6 +10,14 @@
 //   time=2026-12-22T09:45:51.124301Z t=0.000845 seq=2 pid=4711 fn=etc_Write result=0 dur=0.000031 id=2772 name="version" len=7052 data=
 //   time=2026-12-22T09:45:51.224420Z t=0.100964 seq=3 pid=4711 fn=etc_Read result=0 dur=0.000054 id=2772 name="version" len=7052 data=574b30343231313730313037
 //
+// The header's values are one rule's: a number or a word as it is, any text
+// (the program's path, the system's name) in double quotes with `"` and `\`
+// escaped by a backslash and each control character written as \xHH, so
+// that every value stays on its line and ends at its closing quote. The
+// last, `real`, is the rest of the line, unquoted (as a refusal note's,
+// which names the real library quoted by the same rule), each control
+// character in it written as '?'.
+//
 // Each call line carries its process's id, as the header does, so that
 // the lines of runs traced into one log at once, which interleave whole,
 // can be told apart. Call lines are `key=value` fields separated by one blank; a value holds no
@@ -32,6 +40,18 @@ constexpr int VERSION = 1;
 constexpr char HEADER_PREFIX[] = "# wuketc_trace ";
 constexpr char NOTE_PREFIX[] = "# ";
 
+// A line that its run never finished (killed, or its disk full) ends with
+// this character, put there by the next run to write the log before its
+// own header: no whole line holds a control character. Its readers refuse
+// it with CUT_REFUSAL.
+constexpr char CUT_MARK = '\x18';  // ASCII CAN, cancel
+constexpr char CUT_REFUSAL[] = "a line cut short, ended by the next run";
+
+// True when the line (`length` bytes, without its line end) is one so cut.
+inline bool is_cut(const char* line, std::size_t length) {
+    return length > 0 && line[length - 1] == CUT_MARK;
+}
+
 // The longest call line: the fixed fields, a message name, and two hex
 // digits per data byte. Longer lines are not of this format.
 constexpr std::size_t MAX_FIXED_FIELDS = 512;
@@ -39,6 +59,21 @@ constexpr std::size_t MAX_LINE = MAX_FIXED_FIELDS + 2 * MESSAGE_DATA_SIZE;
 
 // "2026-12-22T09:45:51.123456Z" and its terminating zero.
 constexpr std::size_t UTC_TEXT_SIZE = 28;
+
+// The largest values a reader takes: a call number exact in a double (the
+// plugin's Lua numbers), and seconds (`t`, `dur`) of some 31 years.
+constexpr std::uint64_t MAX_SEQ = (std::uint64_t{1} << 53) - 1;
+constexpr std::uint64_t MAX_WHOLE_SECONDS = 1000000000;
+
+// Why a line is not of the format, whatever line it is, as every reader
+// says it: too long, or holding a control character (a line end other
+// than LF or CR LF among them).
+constexpr char TOO_LONG_REFUSAL[] = "line longer than any of the trace format";
+constexpr char CONTROL_REFUSAL[] = "a control character in the line";
+
+// True when the line (`length` bytes, without its line end) holds a
+// control character.
+bool has_control(const char* line, std::size_t length);
 
 enum class Function { etc_Init, etc_Write, etc_Read };
 
@@ -78,6 +113,52 @@ std::size_t write_header(char* out, std::size_t size, unsigned long pid, const c
 std::size_t write_call(char* out, std::size_t size, const char* wall_utc, double since_first,
                        const Call& call, const std::uint8_t* data);
 
+// The header's keys, in the order written, and what its readers show.
+namespace header_key {
+constexpr char VERSION[] = "version";
+constexpr char PID[] = "pid";
+constexpr char START[] = "start";
+constexpr char TRACER_VERSION[] = "tracer_version";
+constexpr char REAL_SIZE[] = "real_size";
+constexpr char REAL_MTIME[] = "real_mtime";
+constexpr char REAL_SHA256[] = "real_sha256";
+constexpr char REAL_VERSION[] = "real_version";
+constexpr char PROGRAM[] = "program";
+constexpr char PROGRAM_VERSION[] = "program_version";
+constexpr char OS[] = "os";
+constexpr char REAL[] = "real";  // last: the rest of the line
+}  // namespace header_key
+
+enum class Header_Value { small_number, number, text };
+struct Header_Field {
+    const char* key;
+    const char* label;
+    Header_Value value;  // small_number: below 2^32
+};
+extern const Header_Field HEADER_FIELDS[];
+extern const std::size_t HEADER_FIELD_COUNT;
+
+// Why a header is not of the format, as every reader says it.
+namespace header_refusal {
+constexpr char NOT_A_HEADER[] = "not a run header";
+constexpr char NOT_KEY_VALUE[] = "run header with a field that is not key=value";
+constexpr char UNCLOSED_QUOTE[] = "run header with a quoted value without its closing quote";
+constexpr char BAD_ESCAPE[] = "run header with a bad escape in a quoted value";
+constexpr char NOT_ONE_BLANK[] = "run header with fields not separated by one blank";
+constexpr char NO_VERSION[] = "run header without a version";
+constexpr char BAD_VERSION[] = "run header with a bad version";
+constexpr char OTHER_VERSION[] = "run header of another format version";
+}  // namespace header_refusal
+
+// `value` quoted by the header's rule, appended to `out` (`size` bytes, with
+// `length` used): the new length, or 0 when it does not fit.
+std::size_t append_quoted(char* out, std::size_t size, std::size_t length, const char* value);
+
+// The value of `key` in a header line, unquoted, into `out` (`size` bytes,
+// zero-terminated). False when the line has no such key, or it or a value
+// before it is not of the header's form (`why` says so; "" for no such key).
+bool header_value(const char* line, const char* key, char* out, std::size_t size, const char** why);
+
 // True when `line` starts a run.
 bool is_header(const char* line);
 
@@ -85,6 +166,11 @@ bool is_header(const char* line);
 // its length, or 0 when it does not fit.
 std::size_t write_refusal_note(char* out, std::size_t size, const char* real_path,
                                const char* reason);
+
+// The note, at a run's end, of the calls that other threads than the
+// program's made (the real library's own threads), passed on unlogged:
+// with its newline, into `out`; its length, or 0 when it does not fit.
+std::size_t write_threads_note(char* out, std::size_t size, unsigned long pid, unsigned long calls);
 
 // True when `line` is a note: for people, no call of the run.
 bool is_note(const char* line);
@@ -94,7 +180,7 @@ bool is_note(const char* line);
 bool line_pid(const char* line, std::size_t length, unsigned long* pid);
 
 // Reads a header line's version; false and a reason when it is not one of
-// this format.
+// this format, or any of its values is not of the header's form.
 bool parse_header(const char* line, int* version, const char** why);
 
 // Reads one call line (without its newline) into `call`, and its data area

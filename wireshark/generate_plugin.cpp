@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "catalogue.h"
 #include "controller_link.h"
@@ -129,7 +130,36 @@ void write_link(std::ostream& out) {
     out << "local LOG = { header_prefix = " << quoted(trace_format::HEADER_PREFIX)
         << ", note_prefix = " << quoted(trace_format::NOTE_PREFIX)
         << ", version = " << trace_format::VERSION << ", data_size = " << MESSAGE_DATA_SIZE
-        << ", max_line = " << trace_format::MAX_LINE << " }\n";
+        << ", max_line = " << trace_format::MAX_LINE
+        << ", cut_mark = " << unsigned{static_cast<unsigned char>(trace_format::CUT_MARK)}
+        << ", cut_refusal = " << quoted(trace_format::CUT_REFUSAL)
+        << ", too_long_refusal = " << quoted(trace_format::TOO_LONG_REFUSAL)
+        << ", control_refusal = " << quoted(trace_format::CONTROL_REFUSAL)
+        << ", max_seq = " << trace_format::MAX_SEQ << ", max_whole_seconds = " << trace_format::MAX_WHOLE_SECONDS
+        << " }\n";
+    out << "local HEADER_REFUSAL = {";
+    for (auto [name, text] : {std::pair{"not_key_value", trace_format::header_refusal::NOT_KEY_VALUE},
+                              {"unclosed_quote", trace_format::header_refusal::UNCLOSED_QUOTE},
+                              {"bad_escape", trace_format::header_refusal::BAD_ESCAPE},
+                              {"not_one_blank", trace_format::header_refusal::NOT_ONE_BLANK},
+                              {"no_version", trace_format::header_refusal::NO_VERSION},
+                              {"bad_version", trace_format::header_refusal::BAD_VERSION},
+                              {"other_version", trace_format::header_refusal::OTHER_VERSION}})
+        out << " " << name << " = " << quoted(text) << ",";
+    out << " }\n";
+    // The header's fields in the order written; the last is the rest of
+    // the line.
+    out << "local HEADER_FIELDS = {\n";
+    for (std::size_t i = 0; i < trace_format::HEADER_FIELD_COUNT; ++i) {
+        const trace_format::Header_Field& f = trace_format::HEADER_FIELDS[i];
+        const char* kind = f.value == trace_format::Header_Value::small_number ? "uint32"
+                           : f.value == trace_format::Header_Value::number     ? "uint64"
+                                                                               : "string";
+        out << "  { key = " << quoted(f.key) << ", label = " << quoted(f.label) << ", kind = \"" << kind
+            << "\" },\n";
+    }
+    out << "}\n";
+    out << "local HEADER_LAST_KEY = " << quoted(trace_format::header_key::REAL) << "\n";
     // Numbered from 1 in the order of the format's functions.
     out << "local FUNCTIONS = {";
     for (auto f : {trace_format::Function::etc_Init, trace_format::Function::etc_Write,
