@@ -1,17 +1,23 @@
 # What ships, as one folder: install() places each piece, CPack packs the
-# folder (a .zip for Windows, a .tar.gz for Linux). docs/site.md lists the
+# folder (a .zip for Windows, a .tar.gz for Linux). The guide of each
+# package (docs/site-windows.txt, docs/site-linux.txt, plain text) lists the
 # same files for the person who unpacks it; a test holds the two together.
 #
 #   wuk[.exe]                        the program; the place beside it is the
 #                                    vendor's library's, so none ships there
 #   stand-in/, trace/, replay/       the three builds of the controller library
 #   wuk-sim                          the unit simulator (Linux)
+#   trace-on.cmd, trace-off.cmd,     the guide's tracing and replaying steps
+#   replay.cmd                       as scripts (Windows; kit/)
+#   examples/                        a traced run for rehearsing the desk
+#                                    steps (Windows; tools/sample-log.sh)
 #   wireshark/wuketc.lua             the Wireshark plugin, for reading a log
-#   SITE.txt, NOTICE.txt             the site guide and the notice, as text of
-#                                    the platform
+#   SITE.txt, NOTICE.txt,            the site guide, the notice and the
+#   CHANGES.txt                      version's changes
 #
-# In the Windows packages the top folder is wuk-<version>-win32 (or
-# -win32-stdcall), in the Linux one wuk-<version>-linux-<processor>.
+# Every text has the line ends of its platform. In the Windows packages the
+# top folder is wuk-<version>-win32 (or -win32-stdcall), in the Linux one
+# wuk-<version>-linux-<processor>.
 
 # The program finds the library beside itself, as on Windows.
 set_target_properties(wuk PROPERTIES INSTALL_RPATH "$ORIGIN")
@@ -28,48 +34,78 @@ endforeach()
 if(TARGET wuk-sim)
   install(TARGETS wuk-sim RUNTIME DESTINATION .)
 endif()
-install(FILES ${WUKETC_LUA_FILE} DESTINATION wireshark)
-
 if(WIN32)
   set(WUK_PACKAGE_EOL CRLF)
-else()
-  set(WUK_PACKAGE_EOL LF)
-endif()
-set(texts "")
-foreach(text docs/site.md:SITE.txt NOTICE:NOTICE.txt)
-  string(REPLACE ":" ";" text "${text}")
-  list(GET text 0 source)
-  list(GET text 1 shipped)
-  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${shipped}
-                     COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${source}
-                             -DOUT=${PROJECT_BINARY_DIR}/${shipped} -DEOL=${WUK_PACKAGE_EOL}
-                             -P ${PROJECT_SOURCE_DIR}/cmake/text-file.cmake
-                     DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${PROJECT_SOURCE_DIR}/cmake/text-file.cmake
-                     VERBATIM)
-  list(APPEND texts ${PROJECT_BINARY_DIR}/${shipped})
-endforeach()
-add_custom_target(package_texts ALL DEPENDS ${texts})
-install(FILES ${texts} DESTINATION .)
-
-# WUK_PACKAGE_LISTED_AS: the name under which the site guide lists the
-# package's files (the two Windows packages hold the same files).
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(WUK_PACKAGE_LISTED_AS win32)
   set(system win32)
   if(WUKETC_CALLING_CONVENTION STREQUAL stdcall)
     string(APPEND system -stdcall)
   endif()
-  set(WUK_PACKAGE ${PROJECT_BINARY_DIR}/package/wuk-${PROJECT_VERSION}-${system}.zip)
+  set(guide docs/site-windows.txt)
+else()
+  set(WUK_PACKAGE_EOL LF)
+  set(system linux-${CMAKE_SYSTEM_PROCESSOR})
+  set(guide docs/site-linux.txt)
+endif()
+# The package's one top folder, which the guide names.
+set(WUK_PACKAGE_FOLDER wuk-${PROJECT_VERSION}-${system})
+
+# The guide of this package, with its folder, version and convention filled
+# in: what the package test holds SITE.txt to.
+set(WUK_FOLDER ${WUK_PACKAGE_FOLDER})
+set(WUK_VERSION ${PROJECT_VERSION})
+set(WUK_CONVENTION ${WUKETC_CALLING_CONVENTION})
+set(WUK_PACKAGE_GUIDE ${PROJECT_BINARY_DIR}/guide.txt)
+configure_file(${guide} ${WUK_PACKAGE_GUIDE} @ONLY)
+
+# Every text of the package passes through text-file.cmake, which gives it
+# the platform's line ends: source:shipped-path pairs.
+set(texts ${WUK_PACKAGE_GUIDE}:SITE.txt ${PROJECT_SOURCE_DIR}/NOTICE:NOTICE.txt
+          ${PROJECT_SOURCE_DIR}/CHANGES:CHANGES.txt ${WUKETC_LUA_FILE}:wireshark/wuketc.lua)
+if(WIN32)
+  foreach(script trace-on trace-off replay)
+    list(APPEND texts ${PROJECT_SOURCE_DIR}/kit/${script}.cmd:${script}.cmd)
+  endforeach()
+endif()
+set(shipped_texts "")
+foreach(text ${texts})
+  string(REPLACE ":" ";" text "${text}")
+  list(GET text 0 source)
+  list(GET text 1 shipped)
+  set(out ${PROJECT_BINARY_DIR}/kit/${shipped})
+  add_custom_command(OUTPUT ${out}
+                     COMMAND ${CMAKE_COMMAND} -DIN=${source} -DOUT=${out} -DEOL=${WUK_PACKAGE_EOL}
+                             -P ${PROJECT_SOURCE_DIR}/cmake/text-file.cmake
+                     DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/text-file.cmake
+                     VERBATIM)
+  list(APPEND shipped_texts ${out})
+  get_filename_component(folder ${shipped} DIRECTORY)
+  if(NOT folder)
+    set(folder .)
+  endif()
+  install(FILES ${out} DESTINATION ${folder})
+endforeach()
+add_custom_target(package_texts ALL DEPENDS ${shipped_texts})
+if(WIN32)
+  # The sample log and its run's output, made at test time by
+  # tools/sample-log.sh (the Package.SampleLog test) under Wine, against a
+  # wuk-sim of the build machine.
+  set(WUK_NATIVE_SIM ${PROJECT_SOURCE_DIR}/build/sim/wuk-sim CACHE FILEPATH
+      "The build machine's wuk-sim, for the sample log of the Windows kit")
+  set(WUK_SAMPLE_DIR ${PROJECT_BINARY_DIR}/examples)
+  install(FILES ${WUK_SAMPLE_DIR}/site.log ${WUK_SAMPLE_DIR}/run.txt DESTINATION examples)
+endif()
+add_dependencies(package_texts wuketc_lua)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(WUK_PACKAGE ${PROJECT_BINARY_DIR}/package/${WUK_PACKAGE_FOLDER}.zip)
 else()
   set(CPACK_GENERATOR TGZ)
-  set(system linux-${CMAKE_SYSTEM_PROCESSOR})
-  set(WUK_PACKAGE_LISTED_AS ${system})
-  set(WUK_PACKAGE ${PROJECT_BINARY_DIR}/package/wuk-${PROJECT_VERSION}-${system}.tar.gz)
+  set(WUK_PACKAGE ${PROJECT_BINARY_DIR}/package/${WUK_PACKAGE_FOLDER}.tar.gz)
 endif()
 set(CPACK_PACKAGE_NAME wuk)
 set(CPACK_PACKAGE_VENDOR wuk)
-set(CPACK_PACKAGE_FILE_NAME wuk-${PROJECT_VERSION}-${system})
+set(CPACK_PACKAGE_FILE_NAME ${WUK_PACKAGE_FOLDER})
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_SOURCE_GENERATOR "")

@@ -47,6 +47,12 @@ echo "== Windows (i686) build"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DWUK_WERROR=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 
+# The native simulator and end-to-end suite: the Windows package's sample
+# log is traced against this wuk-sim.
+echo "== native simulator and end-to-end suite (build/)"
+cmake -S "$root" -B "$root/build" >/dev/null
+cmake --build "$root/build" -j"$jobs" --target wuk-sim e2e_tests trace_round_trip_tests trace_replay_tests
+
 echo "== unit tests under Wine"
 # Wine's server and helpers start here, outside the tests' captured output,
 # and stop however the phase ends.
@@ -54,9 +60,6 @@ trap '"$wine_run" "$prefix" --stop' EXIT
 "$wine_run" "$prefix" --start
 ctest --test-dir "$build" --output-on-failure -j"$jobs" -L 'wine|binaries|package'
 
-echo "== native simulator and end-to-end suite (build/)"
-cmake -S "$root" -B "$root/build" >/dev/null
-cmake --build "$root/build" -j"$jobs" --target e2e_tests trace_round_trip_tests trace_replay_tests
 
 # The native tests of label $1 against the Windows programs in the commands
 # that the environment names, but for those whose label says native_only. They run
@@ -118,7 +121,7 @@ package_of() { sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$1/CPack
 version_of() { sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$1/CPackConfig.cmake"; }
 site_steps() {
   WUK_SIM=$root/build/sim/wuk-sim WUK_WINE_RUN=$wine_run "$root/tests/site_steps.sh" \
-    "$1/package/$(package_of "$1").zip" "$root/docs/site.md" "$(version_of "$1")" "$prefix" "$2/src/wuketc_gen.dll"
+    "$1/package/$(package_of "$1").zip" "$(version_of "$1")" "$prefix" "$2/src/wuketc_gen.dll"
 }
 echo "== the site guide's steps under Wine: the cdecl zip"
 site_steps "$build" "$stdcall_build"
