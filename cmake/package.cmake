@@ -19,18 +19,59 @@
 # top folder is wuk-<version>-win32 (or -win32-stdcall), in the Linux one
 # wuk-<version>-linux-<processor>.
 
-# The program finds the library beside itself, as on Windows.
-set_target_properties(wuk PROPERTIES INSTALL_RPATH "$ORIGIN")
-install(TARGETS wuk RUNTIME DESTINATION .)
-foreach(library wuketc_gen:stand-in wuketc_gen_trace:trace wuketc_gen_replay:replay)
-  string(REPLACE ":" ";" library "${library}")
-  list(GET library 0 target)
-  list(GET library 1 folder)
-  # A DLL is a runtime file, a .so a library file; the import library of a
-  # DLL is for linking and stays out.
-  install(TARGETS ${target} RUNTIME DESTINATION ${folder} LIBRARY DESTINATION ${folder}
-          ARCHIVE DESTINATION lib COMPONENT linking EXCLUDE_FROM_ALL)
-endforeach()
+# Every file of the package is of the component kit; a Windows build's
+# debug information is of the component debug, packed apart.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME kit)
+# The shipped binaries: target, folder, and the name it ships as.
+set(binaries wuk:.:wuk.exe wuketc_gen:stand-in:wuketc_gen.dll wuketc_gen_trace:trace:wuketc_gen.dll
+             wuketc_gen_replay:replay:wuketc_gen.dll)
+if(WIN32)
+  # The program's application manifest (resource type 24, ID 1).
+  set(manifest_rc ${PROJECT_BINARY_DIR}/wuk_manifest.rc)
+  file(WRITE ${manifest_rc} "1 24 \"${PROJECT_SOURCE_DIR}/cmake/wuk.exe.manifest\"\n")
+  set_source_files_properties(${manifest_rc} PROPERTIES
+                              OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/wuk.exe.manifest)
+  target_sources(wuk PRIVATE ${manifest_rc})
+  # Each binary ships stripped; its debug information goes into the debug
+  # package, in a file of the binary's name and ".debug", in the same
+  # folder, which the binary names by its debug link (so that a debugger
+  # given both finds it).
+  set(stripped "")
+  foreach(binary ${binaries})
+    string(REPLACE ":" ";" binary "${binary}")
+    list(GET binary 0 target)
+    list(GET binary 1 folder)
+    list(GET binary 2 name)
+    set(kit_file ${PROJECT_BINARY_DIR}/kit/${folder}/${name})
+    set(debug_file ${PROJECT_BINARY_DIR}/debug/${folder}/${name}.debug)
+    add_custom_command(OUTPUT ${kit_file} ${debug_file}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/kit/${folder}
+                               ${PROJECT_BINARY_DIR}/debug/${folder}
+                       COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug_file}
+                       COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${debug_file}
+                               $<TARGET_FILE:${target}> ${kit_file}
+                       DEPENDS ${target} VERBATIM)
+    # The linker's map: what the binary took from which library (NOTICE.txt
+    # names each; a package test checks).
+    target_link_options(${target} PRIVATE "-Wl,-Map=$<TARGET_FILE:${target}>.map")
+    list(APPEND stripped ${kit_file} ${debug_file})
+    install(PROGRAMS ${kit_file} DESTINATION ${folder})
+    install(FILES ${debug_file} DESTINATION ${folder} COMPONENT debug)
+  endforeach()
+  add_custom_target(package_binaries ALL DEPENDS ${stripped})
+else()
+  # The program finds the library beside itself, as on Windows.
+  set_target_properties(wuk PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS wuk RUNTIME DESTINATION .)
+  foreach(binary ${binaries})
+    string(REPLACE ":" ";" binary "${binary}")
+    list(GET binary 0 target)
+    list(GET binary 1 folder)
+    if(NOT target STREQUAL wuk)
+      install(TARGETS ${target} LIBRARY DESTINATION ${folder})
+    endif()
+  endforeach()
+endif()
 if(TARGET wuk-sim)
   install(TARGETS wuk-sim RUNTIME DESTINATION .)
 endif()
@@ -109,6 +150,17 @@ set(CPACK_PACKAGE_FILE_NAME ${WUK_PACKAGE_FOLDER})
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_SOURCE_GENERATOR "")
+if(WIN32)
+  # Two zips: the kit, and its debug information beside it.
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_COMPONENTS_ALL kit debug)
+  set(CPACK_ARCHIVE_KIT_FILE_NAME ${WUK_PACKAGE_FOLDER})
+  set(CPACK_ARCHIVE_DEBUG_FILE_NAME ${WUK_PACKAGE_FOLDER}-debug)
+  set(WUK_DEBUG_PACKAGE ${PROJECT_BINARY_DIR}/package/${WUK_PACKAGE_FOLDER}-debug.zip)
+endif()
+# Beside the packages, their SHA-256 sums, as sha256sum writes them.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package-sums.cmake)
 # cpack packs what the build made, and builds nothing itself: a build of
 # only the program and its libraries can be packed.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
