@@ -51,10 +51,13 @@ else
 fi
 
 # No path of the build machine, in any file of either package.
+# (Each command's output is taken whole before grep reads it: grep -q stops
+# reading at the first match, which would fail the pipe.)
 while IFS= read -r -d '' file; do
+  held=$(strings -a "$file")
   for path in "${build_paths[@]}"; do
     wine_path="Z:${path//\//\\}"
-    if strings -a "$file" | grep -qiF -e "$path" -e "$wine_path"; then
+    if grep -qiF -e "$path" -e "$wine_path" <<<"$held"; then
       fail "${file#"$work"/} holds the build machine's path $path"
     fi
   done
@@ -79,13 +82,13 @@ if [[ $debug_archive != - ]]; then
     debug_file=$(find "$work/debug" -path "*/$name.debug" | head -n 1)
     if [[ -z $debug_file ]]; then
       fail "the debug package holds no $name.debug"
-    elif ! "$objdump" -h "$debug_file" | grep -q ' \.debug_info '; then
+    elif ! grep -q ' \.debug_info ' <<<"$("$objdump" -h "$debug_file")"; then
       fail "$name.debug holds no debug information"
     fi
   done < <(find "$work/kit" -type f \( -name '*.exe' -o -name '*.dll' \) -print0)
 
   wuk=$work/kit/$top/wuk.exe
-  "$readobj" --coff-resources "$wuk" | grep -q 'Type: MANIFEST (ID 24)' || fail "wuk.exe has no manifest"
+  grep -q 'Type: MANIFEST (ID 24)' <<<"$("$readobj" --coff-resources "$wuk")" || fail "wuk.exe has no manifest"
   manifest=$(strings -a "$wuk")
   # Windows 7, 8, 8.1, 10 and later.
   for entry in 'level="asInvoker"' 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \

@@ -207,7 +207,7 @@ while IFS='|' read -r before command status line after; do
   [[ $(wc -l <<<"$said") -eq 1 && $said == "$line"* ]] || fail "$row: said [$said], not one line [$line...]"
   [[ $(state) == "$after" ]] || fail "$row: left [$(state)], not [$after]"
   if [[ $line == "replay: replayed"* ]]; then
-    tr -d '\r' <"$logs/replay.txt" 2>/dev/null | grep -q '^SET DSRC Configuration - 2455$' ||
+    grep -q '^SET DSRC Configuration - 2455$' <<<"$(tr -d '\r' <"$logs/replay.txt" 2>/dev/null)" ||
       fail "$row: no replay.txt beside the log"
   fi
 done <<'ROWS'

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # The Windows phase, whole by itself:
 #  1. cross-builds the program, the library and the unit tests for 32-bit
-#     Windows in build-win and runs the tests under Wine;
-#  2. builds the native simulator and end-to-end suite in build/ (what it
-#     lacks of them) and runs that suite against wuk.exe under Wine, with
+#     Windows in build-win, builds the native simulator and end-to-end
+#     suite in build/ (what it lacks of them), and runs the Windows tests
+#     under Wine, the packages' too (their sample log traced against that
+#     simulator);
+#  2. runs the native end-to-end suite against wuk.exe under Wine, with
 #     wuk-sim running natively, and the trace and replay round trip
 #     (build/tests/trace_round_trip_tests) likewise, and the tracing DLL's
 #     log shared by runs at once and named outside the code page
 #     (build/tests/trace_replay_tests, with the test driver under Wine);
 #  3. builds wuk.exe and the three libraries once more with the stdcall calling
 #     convention in build-win-stdcall, checks their import and export names
-#     and version resources, packs them, and runs the end-to-end suite and
+#     and version resources, packs them (with their sample log), and runs the end-to-end suite and
 #     the round trip against that wuk.exe;
 #  4. follows the site guide with each zip, as its reader would
 #     (tests/site_steps.sh).
@@ -105,7 +107,7 @@ echo "== stdcall build of wuk.exe and the three libraries (build-win-stdcall)"
 cmake -S "$root" -B "$stdcall_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DWUK_WERROR=ON -DWUKETC_CALLING_CONVENTION=stdcall >/dev/null
 cmake --build "$stdcall_build" -j"$jobs" --target wuk wuketc_gen_trace wuketc_gen_replay \
-  package_texts wuketc_lua
+  package_texts package_binaries wuketc_lua
 ctest --test-dir "$stdcall_build" --output-on-failure -L 'binaries|package'
 
 echo "== end-to-end under Wine: wuk.exe (stdcall) against wuk-sim"
