@@ -4,7 +4,8 @@
 # - SHA256SUMS.txt beside the packages names ARCHIVE (and DEBUG_ARCHIVE)
 #   with their sums;
 # - no file of either package holds a path of the build machine: any of
-#   BUILD_PATHS (separated by ":"), also as Wine names it (Z:\...);
+#   BUILD_PATHS (separated by ":"; "-": none looked for), also as Wine
+#   names it (Z:\...);
 # - CHANGES.txt opens with "wuk VERSION";
 # Windows (DEBUG_ARCHIVE given):
 # - each .exe and .dll is stripped and names by its debug link a file of
@@ -18,7 +19,8 @@ export LC_ALL=C
 archive=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 debug_archive=$2
 version=$3
-IFS=: read -r -a build_paths <<<"$4"
+build_paths=()
+[[ $4 == - ]] || IFS=: read -r -a build_paths <<<"$4"
 objdump=$5
 readobj=$6
 shift 6
@@ -55,7 +57,7 @@ fi
 # reading at the first match, which would fail the pipe.)
 while IFS= read -r -d '' file; do
   held=$(strings -a "$file")
-  for path in "${build_paths[@]}"; do
+  for path in ${build_paths[@]+"${build_paths[@]}"}; do
     wine_path="Z:${path//\//\\}"
     if grep -qiF -e "$path" -e "$wine_path" <<<"$held"; then
       fail "${file#"$work"/} holds the build machine's path $path"
