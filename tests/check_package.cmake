@@ -1,13 +1,14 @@
-# Checks a package against the site guide's list of what it holds:
-#   cmake -DARCHIVE=wuk-1.2.3-win32.zip -DGUIDE=docs/site.md -DLISTED_AS=win32
+# Checks a package against its guide's list of what it holds:
+#   cmake -DARCHIVE=wuk-1.2.3-win32.zip -DGUIDE=build/guide.txt
 #         -DEOL=CRLF|LF -DSCRATCH=folder -P check_package.cmake
-# The guide lists each package as an indented block under its top folder,
-# "    wuk-<version>-LISTED_AS\", one file an indented line below. The archive
-# must hold exactly those files, under one top folder named as the archive,
-# and its SITE.txt must be the guide with the platform's line ends. SCRATCH
-# is emptied, used to unpack and removed.
+# The guide (as the build filled it in for this package) lists the package
+# as an indented block under its top folder, "    wuk-1.2.3-win32\", one
+# file an indented line below. The archive must hold exactly those files,
+# under one top folder named as the archive, and its SITE.txt must be the
+# guide with the platform's line ends. SCRATCH is emptied, used to unpack
+# and removed.
 cmake_minimum_required(VERSION 3.16)
-foreach(var ARCHIVE GUIDE LISTED_AS EOL SCRATCH)
+foreach(var ARCHIVE GUIDE EOL SCRATCH)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} not given")
   endif()
@@ -25,7 +26,7 @@ string(REPLACE "\n" ";" lines "${text}")
 set(listed "")
 set(in_list FALSE)
 foreach(line IN LISTS lines)
-  if(line MATCHES "^    wuk-<version>-${LISTED_AS}/$")
+  if(line STREQUAL "    ${top}/")
     set(in_list TRUE)
   elseif(in_list AND line MATCHES "^        ([^ ].*)$")
     list(APPEND listed "${top}/${CMAKE_MATCH_1}")
@@ -34,7 +35,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 if(NOT listed)
-  message(FATAL_ERROR "${GUIDE} lists no files under wuk-<version>-${LISTED_AS}")
+  message(FATAL_ERROR "${GUIDE} lists no files under ${top}")
 endif()
 
 file(REMOVE_RECURSE "${SCRATCH}")

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Follows the site guide with a Windows package, as a person on site would,
 # under Wine: unpacks the zip into an empty folder moved to C:\wuk and runs
-# the guide's own command lines there, in cmd, each block of them as one
-# batch. The stand-in library plays the vendor's, on a drive E: of its own,
-# and wuk-sim the unit.
-#   site_steps.sh ZIP GUIDE VERSION WINE_PREFIX [OTHER_DLL]
+# the command lines of its SITE.txt there, in cmd, each block of them as one
+# batch started from another drive (Z:). The stand-in library plays the
+# vendor's, on a drive E: of its own, and wuk-sim the unit. The kit's
+# scripts are also tried in every state of the folder they refuse.
+#   site_steps.sh ZIP VERSION WINE_PREFIX [OTHER_DLL]
 # OTHER_DLL: a stand-in library of the other calling convention, which this
 # package's wuk.exe must refuse to start with. Needs WUK_SIM (the simulator)
 # and WUK_WINE_RUN (cmake/wine-run.sh), and tshark; the Wine server of WINE_PREFIX must
@@ -12,10 +13,9 @@
 set -euo pipefail
 repository=$(cd "$(dirname "$0")/.." && pwd)
 zip=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-guide=$2
-version=$3
-prefix=$(cd "$4" && pwd)
-other_dll=${5:-}
+version=$2
+prefix=$(cd "$3" && pwd)
+other_dll=${4:-}
 wine_run=$WUK_WINE_RUN
 top=$(basename "$zip" .zip)
 drive_c=$prefix/drive_c
@@ -24,38 +24,50 @@ usb=$prefix/dosdevices/e:
 
 source "$repository/tools/sim.sh"
 work=$(mktemp -d)
-trap 'stop_sim; rm -rf "$work" "$site"; rm -f "$usb"' EXIT
+trap 'stop_sim; rm -rf "$work" "$site" "$drive_c/logs"; rm -f "$usb"' EXIT
 failures=0
 fail() { echo "site steps, $top: $*" >&2; failures=$((failures + 1)); }
 
 # Blocks of the guide's command lines: each run of indented lines under a
-# "## " heading is one block, its commands the lines after a "C:\...>"
-# prompt. Written as blocks/<heading>.<n>.bat, with CR LF. Wine's fc only
-# pretends to compare, so a comparison the guide makes with it is left to
-# this script.
-mkdir "$work/blocks"
-awk -v dir="$work/blocks" '
-  /^## / { heading = substr($0, 4); gsub(/[^A-Za-z]+/, "_", heading); n = 0; in_block = 0; next }
-  /^    / {
-    if (!in_block) { in_block = 1; n++ }
-    if (match($0, /^    C:\\[^>]*> /)) {
-      command = substr($0, RLENGTH + 1)
-      if (command !~ /^fc /) printf "%s\r\n", command > (dir "/" heading "." n ".bat")
+# numbered heading ("4. RUNNING AGAINST THE UNIT") is one block, its
+# commands the lines after a prompt ("C:\wuk> "). Written as
+# blocks/<heading>.<n>.bat, with CR LF. A script typed at the prompt comes
+# back to it, a script started from a batch only when called: the kit's
+# scripts are called. Wine's fc only pretends to compare, so a comparison
+# the guide makes with it is left to this script.
+write_blocks() {
+  rm -rf "$work/blocks" && mkdir "$work/blocks"
+  tr -d '\r' <"$site/SITE.txt" | awk -v dir="$work/blocks" '
+    /^[0-9]+\. [A-Z]/ { heading = $0; sub(/^[0-9]+\. /, "", heading); gsub(/[^A-Za-z]+/, "_", heading)
+                        n = 0; in_block = 0; next }
+    /^    / {
+      if (!in_block) { in_block = 1; n++ }
+      if (match($0, /^    [A-Z]:\\[^>]*> /)) {
+        command = substr($0, RLENGTH + 1)
+        if (command ~ /^[^ ]+\.cmd( |$)/) command = "call " command
+        if (command !~ /^fc /) printf "%s\r\n", command > (dir "/" heading "." n ".bat")
+      }
+      next
     }
-    next
-  }
-  { in_block = 0 }
-' "$guide"
+    { in_block = 0 }
+  '
+}
 
-# run_block NAME: runs that block in cmd from C:\, its window into
-# console.NAME.txt.
+# run_batch FILE NAME: runs the batch FILE in cmd from a folder of drive Z:,
+# as a window opened elsewhere than C:, its window into console.NAME.txt.
+run_batch() {
+  mkdir -p "$work/z"
+  cp "$1" "$drive_c/steps.bat"
+  (cd "$work/z" && env -u WUKETC_TRACE_LOG -u WUKETC_REPLAY -u WUKETC_REPLAY_IGNORE -u WUKETC_REAL \
+     "$wine_run" "$prefix" cmd /c 'C:\steps.bat') 2>&1 | tr -d '\r' >"$work/console.$2.txt" || true
+  rm -f "$drive_c/steps.bat"
+}
+
+# run_block NAME: runs that block of the guide.
 run_block() {
   local batch=$work/blocks/$1.bat
   [[ -f $batch ]] || { fail "the guide has no block $1"; return 1; }
-  cp "$batch" "$drive_c/steps.bat"
-  (cd "$drive_c" && env -u WUKETC_TRACE_LOG -u WUKETC_REPLAY -u WUKETC_REAL \
-     "$wine_run" "$prefix" cmd /c 'C:\steps.bat') 2>&1 | tr -d '\r' >"$work/console.$1.txt" || true
-  rm -f "$drive_c/steps.bat"
+  run_batch "$batch" "$1"
 }
 
 # unpack: the zip into an empty folder, its one folder moved to C:\wuk.
@@ -65,6 +77,7 @@ unpack() {
   (cd "$work/unpacked" && cmake -E tar xf "$zip")
   [[ $(ls "$work/unpacked") == "$top" ]] || fail "the zip holds $(ls "$work/unpacked"), not one folder $top"
   mv "$work/unpacked/$top" "$site"
+  write_blocks
 }
 
 # A file of the folder, without carriage returns.
@@ -88,47 +101,46 @@ cp "$site/stand-in/wuketc_gen.dll" "$work/usb/"
 
 # The guide's table of export names: the row of this package names what its
 # libraries export.
-kind=${top#wuk-"$version"-}
-row=$(grep -F "| \`wuk-<version>-$kind.zip\` |" "$guide" | head -n 1 | cut -d'|' -f2)
-listed=$(grep -o '`[^`]*`' <<<"$row" | tr -d '`' | sort | tr '\n' ' ')
+row=$(text SITE.txt | grep -E " $top\.zip\$" | head -n 1 | sed -E "s/ +$top\.zip\$//; s/^ +//")
+listed=$(sed 's/, /\n/g' <<<"$row" | sort | tr '\n' ' ')
 for dll in stand-in trace replay; do
   exported=$(i686-w64-mingw32-objdump -p "$site/$dll/wuketc_gen.dll" |
                sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' | sort | tr '\n' ' ')
-  [[ $exported == "$listed" ]] || fail "$dll\\wuketc_gen.dll exports [$exported]; the guide lists [$listed] for $kind"
+  [[ $exported == "$listed" ]] || fail "$dll\\wuketc_gen.dll exports [$exported]; the guide lists [$listed] for $top"
 done
 
 echo "site steps, $top: against the unit"
 start_sim "$work/sim.log"
-run_block Running_against_the_unit.1
+run_block RUNNING_AGAINST_THE_UNIT.1
 expect_nine_steps_read run.txt
-grep -qx '0' "$work/console.Running_against_the_unit.1.txt" || fail "exit status not 0"
+grep -qx '0' "$work/console.RUNNING_AGAINST_THE_UNIT.1.txt" || fail "exit status not 0"
 
 echo "site steps, $top: a step that reads nothing in time"
 stop_sim
 start_sim "$work/sim.log" --silent 2460
-run_block Running_against_the_unit.1
+run_block RUNNING_AGAINST_THE_UNIT.1
 [[ $(text run.txt) == *$'GET Time - 2460\nError at read!! 0x03 Handle it!!\n1\n'* ]] ||
   fail "a silent step: $(text run.txt)"
 stop_sim
 
 echo "site steps, $top: the library refuses to send a step"
 start_sim "$work/sim.log" --drop-after 3
-run_block Running_against_the_unit.1
+run_block RUNNING_AGAINST_THE_UNIT.1
 [[ $(text run.txt) == *$'\nError in SET BST Configuration 4\n'* ]] ||
   fail "a refused step: $(text run.txt)"
 stop_sim
 
 echo "site steps, $top: a record the program does not know"
 start_sim "$work/sim.log" --bad-frame 2772:unknown
-run_block Running_against_the_unit.1
+run_block RUNNING_AGAINST_THE_UNIT.1
 [[ $(text run.txt) == *$'\nRead command ID: 1Unhandled Control Message 1\n'* ]] ||
   fail "an unknown record: $(text run.txt)"
 stop_sim
 
 echo "site steps, $top: no unit listening"
-run_block Running_against_the_unit.1
+run_block RUNNING_AGAINST_THE_UNIT.1
 [[ $(text run.txt) == $'Initate the WuK\n Error!! 8 in etc_Init()' ]] || fail "no unit: $(text run.txt)"
-grep -qx '1' "$work/console.Running_against_the_unit.1.txt" || fail "exit status not 1 without a unit"
+grep -qx '1' "$work/console.RUNNING_AGAINST_THE_UNIT.1.txt" || fail "exit status not 1 without a unit"
 
 if [[ -n $other_dll ]]; then
   # Windows refuses to load wuk.exe; Wine loads it with the missing function
@@ -137,59 +149,177 @@ if [[ -n $other_dll ]]; then
   echo "site steps, $top: a library of the other calling convention"
   cp "$other_dll" "$work/usb/wuketc_gen.dll"
   start_sim "$work/sim.log"
-  run_block Running_against_the_unit.1
+  run_block RUNNING_AGAINST_THE_UNIT.1
   [[ $(text run.txt) == "" || $(text run.txt) == "Initate the WuK" ]] ||
     fail "wuk.exe ran with the other convention's library: $(text run.txt)"
-  grep -qx '0' "$work/console.Running_against_the_unit.1.txt" && fail "exit status 0 with the other convention's library"
+  grep -qx '0' "$work/console.RUNNING_AGAINST_THE_UNIT.1.txt" && fail "exit status 0 with the other convention's library"
   stop_sim
   cp "$site/stand-in/wuketc_gen.dll" "$work/usb/"
-  run_block Running_against_the_unit.1   # back to the right library, no unit
+  run_block RUNNING_AGAINST_THE_UNIT.1   # back to the right library, no unit
 fi
 
-echo "site steps, $top: tracing"
-start_sim "$work/sim.log"
-run_block Tracing_a_run.1
-stop_sim
-expect_nine_steps_read run.txt
-header=$(text site.log | head -n 1)
-real_sha256=$(sha256sum "$site/wuketc_gen_real.dll" | cut -d' ' -f1)
-for field in "real_sha256=$real_sha256" "real_version=$version.0" "real_size=$(stat -c %s "$site/wuketc_gen_real.dll")" \
-             "program_version=$version.0" "tracer_version=$version"; do
-  grep -q " $field " <<<"$header" || fail "the log's header lacks $field: $header"
-done
-grep -q ' os="Windows [0-9.]*' <<<"$header" || fail "the log's header names no Windows: $header"
-grep -q ' real=C:\\wuk\\wuketc_gen_real.dll$' <<<"$header" || fail "the log's header names another real library: $header"
-cp "$site/site.log" "$site/run.txt" "$work/"
+# The kit's scripts in each state of the folder beside wuk.exe: what lies
+# there as wuketc_gen.dll and as wuketc_gen_real.dll (vendor: the library
+# from E:, tracer and replayer: the kit's own, none: nothing). Each row: the
+# state before, the command, its exit status, the start of its one line,
+# and the state after (a refusal leaves the state as it was).
+vendor=$work/usb/wuketc_gen.dll
+library_of() {
+  case $1 in
+    vendor) echo "$vendor" ;;
+    tracer) echo "$site/trace/wuketc_gen.dll" ;;
+    replayer) echo "$site/replay/wuketc_gen.dll" ;;
+  esac
+}
+set_state() {
+  rm -f "$site/wuketc_gen.dll" "$site/wuketc_gen_real.dll"
+  [[ $1 == none ]] || cp "$(library_of "$1")" "$site/wuketc_gen.dll"
+  [[ $2 == none ]] || cp "$(library_of "$2")" "$site/wuketc_gen_real.dll"
+}
+what_is() {
+  local kind
+  [[ -e $1 ]] || { echo none; return; }
+  for kind in vendor tracer replayer; do
+    cmp -s "$1" "$(library_of "$kind")" && { echo "$kind"; return; }
+  done
+  echo other
+}
+state() { echo "$(what_is "$site/wuketc_gen.dll") $(what_is "$site/wuketc_gen_real.dll")"; }
 
-run_block Tracing_a_run.2
-cmp -s "$site/wuketc_gen.dll" "$work/usb/wuketc_gen.dll" && [[ ! -e $site/wuketc_gen_real.dll ]] ||
-  fail "the vendor's library is not back in its place"
+echo "site steps, $top: the kit's scripts, and each of their refusals"
+cp "$site/stand-in/wuketc_gen.dll" "$vendor"
+logs=$drive_c/logs
+mkdir -p "$logs"
+cp "$site/examples/site.log" "$logs/site.log"
+# state before | command | status | line | state after
+while IFS='|' read -r before command status line after; do
+  [[ -n $before ]] || continue
+  set_state $before
+  rm -f "$logs/replay.txt"
+  printf '@call %s\r\n@echo status=%%ERRORLEVEL%%\r\n' "$command" >"$work/script.bat"
+  run_batch "$work/script.bat" script
+  console=$(cat "$work/console.script.txt")
+  got_status=$(sed -n 's/^status=//p' <<<"$console")
+  # Not the script's: the replaying library's line and wuk.exe's own.
+  said=$(grep -v '^status=' <<<"$console" | grep -Ev '^(wuketc_gen replay|wuk): ' || true)
+  row="[$before] $command"
+  [[ $got_status == "$status" ]] || fail "$row: exit status $got_status, not $status: $console"
+  [[ $(wc -l <<<"$said") -eq 1 && $said == "$line"* ]] || fail "$row: said [$said], not one line [$line...]"
+  [[ $(state) == "$after" ]] || fail "$row: left [$(state)], not [$after]"
+  if [[ $line == "replay: replayed"* ]]; then
+    grep -q '^SET DSRC Configuration - 2455$' <<<"$(tr -d '\r' <"$logs/replay.txt" 2>/dev/null)" ||
+      fail "$row: no replay.txt beside the log"
+  fi
+done <<'ROWS'
+none none|C:\wuk\trace-on.cmd|1|trace-on: nothing changed: no wuketc_gen.dll beside wuk.exe|none none
+vendor vendor|C:\wuk\trace-on.cmd|1|trace-on: nothing changed: wuketc_gen_real.dll is there already|vendor vendor
+tracer none|C:\wuk\trace-on.cmd|1|trace-on: nothing changed: the wuketc_gen.dll beside wuk.exe is the tracing library|tracer none
+replayer none|C:\wuk\trace-on.cmd|1|trace-on: nothing changed: the wuketc_gen.dll beside wuk.exe is the replaying library|replayer none
+vendor none|C:\wuk\trace-on.cmd|0|trace-on: tracing is on|tracer vendor
+vendor none|C:\wuk\trace-off.cmd|1|trace-off: nothing changed: no wuketc_gen_real.dll|vendor none
+none vendor|C:\wuk\trace-off.cmd|1|trace-off: nothing changed: no wuketc_gen.dll|none vendor
+vendor vendor|C:\wuk\trace-off.cmd|1|trace-off: nothing changed: the wuketc_gen.dll beside wuk.exe is not the tracing library|vendor vendor
+tracer vendor|C:\wuk\trace-off.cmd|0|trace-off: tracing is off|vendor none
+none none|C:\wuk\replay.cmd|1|replay: nothing done: name the log|none none
+none none|C:\wuk\replay.cmd C:\nowhere\site.log|1|replay: nothing done: there is no log C:\nowhere\site.log|none none
+tracer vendor|C:\wuk\replay.cmd C:\logs\site.log|1|replay: nothing changed: wuketc_gen_real.dll is beside wuk.exe|tracer vendor
+vendor none|C:\wuk\replay.cmd C:\logs\site.log|1|replay: nothing changed: the wuketc_gen.dll beside wuk.exe is not the replaying library|vendor none
+none none|C:\wuk\replay.cmd C:\logs\site.log|0|replay: replayed C:\logs\site.log|none none
+replayer none|C:\wuk\replay.cmd C:\logs\site.log|0|replay: replayed C:\logs\site.log|replayer none
+ROWS
+rm -rf "$logs"
+set_state none none
+cp "$site/stand-in/wuketc_gen.dll" "$site/wuketc_gen.dll"   # the vendor's, as set up
+
+# header_names_the_vendor LOG: the first line of a traced run's log.
+header_names_the_vendor() {
+  local header real_sha256
+  header=$(tr -d '\r' <"$1" | head -n 1)
+  real_sha256=$(sha256sum "$vendor" | cut -d' ' -f1)
+  for field in "real_sha256=$real_sha256" "real_version=$version.0" "real_size=$(stat -c %s "$vendor")" \
+               "program_version=$version.0" "tracer_version=$version"; do
+    grep -q " $field " <<<"$header" || fail "the log's header lacks $field: $header"
+  done
+  grep -q ' os="Windows [0-9.]*' <<<"$header" || fail "the log's header names no Windows: $header"
+  grep -q ' real=C:\\wuk\\wuketc_gen_real.dll$' <<<"$header" || fail "the log's header names another real library: $header"
+}
+
+for block in 1 2; do
+  echo "site steps, $top: tracing, $( ((block == 1)) && echo "with the scripts" || echo "by hand")"
+  rm -f "$site/site.log"
+  start_sim "$work/sim.log"
+  run_block TRACING_A_RUN.$block
+  stop_sim
+  expect_nine_steps_read run.txt
+  header_names_the_vendor "$site/site.log"
+  [[ $(state) == "vendor none" ]] || fail "tracing block $block leaves [$(state)], not the vendor's library alone"
+done
+console=$(cat "$work/console.TRACING_A_RUN.1.txt")
+grep -q '^trace-on: tracing is on' <<<"$console" && grep -q '^trace-off: tracing is off' <<<"$console" ||
+  fail "the tracing scripts did not say what they did: $console"
+cp "$site/site.log" "$site/run.txt" "$work/"
+real_sha256=$(sha256sum "$vendor" | cut -d' ' -f1)
+
+# plugin_reads LOG CALLS: tshark reads LOG with the plugin as copied, one
+# packet per call.
+plugin_reads() {
+  local calls
+  calls=$(HOME=$work XDG_CONFIG_HOME=$work tshark -X "lua_script:$plugin" -r "$1" \
+            -T fields -e wuketc.seq 2>&1 | grep -c '^[0-9][0-9]*$' || true)
+  [[ $calls -eq $2 ]] || fail "tshark reads $calls calls from $1 with the zip's plugin, not $2"
+}
+# plugin_count LOG FILTER: how many calls of LOG the filter picks.
+plugin_count() {
+  HOME=$work XDG_CONFIG_HOME=$work tshark -X "lua_script:$plugin" -r "$1" -Y "$2" \
+    -T fields -e wuketc.seq 2>/dev/null | grep -c '^[0-9][0-9]*$' || true
+}
 
 echo "site steps, $top: the log in Wireshark"
-run_block Reading_the_log_in_Wireshark.1
+run_block READING_THE_LOG_IN_WIRESHARK.1
 plugin=$(echo "$drive_c"/users/*/AppData/Roaming/Wireshark/plugins/wuketc.lua)
 if [[ ! -f $plugin ]]; then
-  fail "the plugin is not in Wireshark's plugins folder: $(cat "$work/console.Reading_the_log_in_Wireshark.1.txt")"
+  fail "the plugin is not in Wireshark's plugins folder: $(cat "$work/console.READING_THE_LOG_IN_WIRESHARK.1.txt")"
 else
-  # tshark reads the log with the plugin as copied, one packet per call:
-  # the header's run and nine steps of two calls each, after etc_Init.
-  calls=$(HOME=$work XDG_CONFIG_HOME=$work tshark -X "lua_script:$plugin" -r "$work/site.log" \
-            -T fields -e wuketc.seq 2>&1 | grep -c '^[0-9][0-9]*$' || true)
-  [[ $calls -eq 19 ]] || fail "tshark reads $calls calls from the log with the zip's plugin, not 19"
+  # The header's run and nine steps of two calls each, after etc_Init.
+  plugin_reads "$work/site.log" 19
+  # The sample log's two faults: the unit's result 7 on 2455, and a read
+  # that got nothing in time where 1407's answer was due.
+  plugin_reads "$site/examples/site.log" 19
+  for filter in 'wuketc.fn == 3 && wuketc.id == 2455 && wuketc.data == 07' \
+                'wuketc.fn == 3 && wuketc.result == 3'; do
+    [[ $(plugin_count "$site/examples/site.log" "$filter") -eq 1 ]] ||
+      fail "the sample log has no one call of [$filter] in tshark"
+  done
 fi
+cp "$plugin" "$work/wuketc.lua" 2>/dev/null || true
+plugin=$work/wuketc.lua
 rm -rf "$drive_c"/users/*/AppData/Roaming/Wireshark
 
-echo "site steps, $top: replaying at a desk"
-unpack
-cp "$work/site.log" "$work/run.txt" "$site/"
-run_block Replaying_at_a_desk.1
-# The one line that differs, as the guide says: the BeaconId, new each run.
-beacon='s/^\(SET BST Configuration - 2457 with BeaconId\) [0-9]*/\1 N/'
-diff <(sed "$beacon" "$site/run.txt") <(sed "$beacon" "$site/replay.txt") >/dev/null ||
-  fail "the replay's output differs: $(diff "$site/run.txt" "$site/replay.txt")"
-console=$work/console.Replaying_at_a_desk.1.txt
-grep -q '^wuketc_gen replay: .*real_sha256='"$real_sha256" "$console" ||
-  fail "the replay does not name what it replays: $(cat "$console")"
+# same_run RUN REPLAY: the replay's output is the run's but for the
+# BeaconId, which is new each run, as the guide says.
+same_run() {
+  local beacon='s/^\(SET BST Configuration - 2457 with BeaconId\) [0-9]*/\1 N/'
+  diff <(tr -d '\r' <"$1" | sed "$beacon") <(tr -d '\r' <"$2" | sed "$beacon") >/dev/null ||
+    fail "the replay's output differs: $(diff "$1" "$2")"
+}
+for block in 1 2; do
+  echo "site steps, $top: replaying at a desk, $( ((block == 1)) && echo "with replay.cmd" || echo "by hand")"
+  unpack
+  cp "$work/site.log" "$work/run.txt" "$site/"
+  run_block REPLAYING_AT_A_DESK.$block
+  same_run "$site/run.txt" "$site/replay.txt"
+  console=$work/console.REPLAYING_AT_A_DESK.$block.txt
+  grep -q '^wuketc_gen replay: .*real_sha256='"$real_sha256" "$console" ||
+    fail "the replay does not name what it replays: $(cat "$console")"
+  ! grep -q ', recorded ' "$console" || fail "the replay found the program sending other bytes: $(cat "$console")"
+  [[ ! -e $site/wuketc_gen.dll ]] || fail "replaying block $block leaves a library beside wuk.exe"
+done
+
+echo "site steps, $top: rehearsing with the sample log"
+run_block REHEARSING_WITH_THE_SAMPLE_LOG.1
+same_run "$site/examples/run.txt" "$site/examples/replay.txt"
+grep -q '^replay: replayed C:\\wuk\\examples\\site.log' "$work/console.REHEARSING_WITH_THE_SAMPLE_LOG.1.txt" ||
+  fail "replay.cmd did not replay the sample: $(cat "$work/console.REHEARSING_WITH_THE_SAMPLE_LOG.1.txt")"
 
 [[ $failures -eq 0 ]] || exit 1
 echo "site steps, $top: passed"

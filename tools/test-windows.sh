@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # The Windows phase, whole by itself:
 #  1. cross-builds the program, the library and the unit tests for 32-bit
-#     Windows in build-win and runs the tests under Wine;
-#  2. builds the native simulator and end-to-end suite in build/ (what it
-#     lacks of them) and runs that suite against wuk.exe under Wine, with
+#     Windows in build-win, builds the native simulator and end-to-end
+#     suite in build/ (what it lacks of them), and runs the Windows tests
+#     under Wine, the packages' too (their sample log traced against that
+#     simulator);
+#  2. runs the native end-to-end suite against wuk.exe under Wine, with
 #     wuk-sim running natively, and the trace and replay round trip
 #     (build/tests/trace_round_trip_tests) likewise, and the tracing DLL's
 #     log shared by runs at once and named outside the code page
 #     (build/tests/trace_replay_tests, with the test driver under Wine);
 #  3. builds wuk.exe and the three libraries once more with the stdcall calling
 #     convention in build-win-stdcall, checks their import and export names
-#     and version resources, packs them, and runs the end-to-end suite and
+#     and version resources, packs them (with their sample log), and runs the end-to-end suite and
 #     the round trip against that wuk.exe;
 #  4. follows the site guide with each zip, as its reader would
 #     (tests/site_steps.sh).
@@ -47,6 +49,12 @@ echo "== Windows (i686) build"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DWUK_WERROR=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 
+# The native simulator and end-to-end suite: the Windows package's sample
+# log is traced against this wuk-sim.
+echo "== native simulator and end-to-end suite (build/)"
+cmake -S "$root" -B "$root/build" >/dev/null
+cmake --build "$root/build" -j"$jobs" --target wuk-sim e2e_tests trace_round_trip_tests trace_replay_tests
+
 echo "== unit tests under Wine"
 # Wine's server and helpers start here, outside the tests' captured output,
 # and stop however the phase ends.
@@ -54,9 +62,6 @@ trap '"$wine_run" "$prefix" --stop' EXIT
 "$wine_run" "$prefix" --start
 ctest --test-dir "$build" --output-on-failure -j"$jobs" -L 'wine|binaries|package'
 
-echo "== native simulator and end-to-end suite (build/)"
-cmake -S "$root" -B "$root/build" >/dev/null
-cmake --build "$root/build" -j"$jobs" --target e2e_tests trace_round_trip_tests trace_replay_tests
 
 # The native tests of label $1 against the Windows programs in the commands
 # that the environment names, but for those whose label says native_only. They run
@@ -102,7 +107,7 @@ echo "== stdcall build of wuk.exe and the three libraries (build-win-stdcall)"
 cmake -S "$root" -B "$stdcall_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DWUK_WERROR=ON -DWUKETC_CALLING_CONVENTION=stdcall >/dev/null
 cmake --build "$stdcall_build" -j"$jobs" --target wuk wuketc_gen_trace wuketc_gen_replay \
-  package_texts wuketc_lua
+  package_texts package_binaries wuketc_lua
 ctest --test-dir "$stdcall_build" --output-on-failure -L 'binaries|package'
 
 echo "== end-to-end under Wine: wuk.exe (stdcall) against wuk-sim"
@@ -118,7 +123,7 @@ package_of() { sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$1/CPack
 version_of() { sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$1/CPackConfig.cmake"; }
 site_steps() {
   WUK_SIM=$root/build/sim/wuk-sim WUK_WINE_RUN=$wine_run "$root/tests/site_steps.sh" \
-    "$1/package/$(package_of "$1").zip" "$root/docs/site.md" "$(version_of "$1")" "$prefix" "$2/src/wuketc_gen.dll"
+    "$1/package/$(package_of "$1").zip" "$(version_of "$1")" "$prefix" "$2/src/wuketc_gen.dll"
 }
 echo "== the site guide's steps under Wine: the cdecl zip"
 site_steps "$build" "$stdcall_build"
