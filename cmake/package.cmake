@@ -25,7 +25,7 @@ foreach(library wuketc_gen:stand-in wuketc_gen_trace:trace wuketc_gen_replay:rep
   install(TARGETS ${target} RUNTIME DESTINATION ${folder} LIBRARY DESTINATION ${folder}
           ARCHIVE DESTINATION lib COMPONENT linking EXCLUDE_FROM_ALL)
 endforeach()
-if(TARGET wuk-sim)
+if(TARGET wuk-sim AND NOT WIN32)
   install(TARGETS wuk-sim RUNTIME DESTINATION .)
 endif()
 install(FILES ${WUKETC_LUA_FILE} DESTINATION wireshark)

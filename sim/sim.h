@@ -29,6 +29,17 @@ void log_frame(fields::Direction as, std::uint16_t id, const std::uint8_t* data,
 // Every wait for a connection or a request runs inside `waiting`: the log
 // goes out first, and only then may a stop signal end the simulator.
 void wait_begins(bool begins);
+
+// The platform's pieces (platform_posix.cpp, platform_windows.cpp). A stop
+// (SIGINT or SIGTERM; Ctrl+C or Ctrl+Break in a Windows console) writes its
+// `stop:` line and ends the simulator with EXIT_OK, but only while let in:
+// from hold_stops on, it waits until let_stops_in(true).
+void hold_stops();
+void let_stops_in(bool in);
+// Where an option applies: the bound ports go to a descriptor on POSIX, to
+// a file on Windows.
+enum class Where { everywhere, posix, windows };
+extern const Where HERE;
 template <typename Wait>
 auto waiting(Wait wait) {
     wait_begins(true);
@@ -55,7 +66,8 @@ struct Faults {
 struct Serve_Options {
     std::uint16_t ports[ports::COUNT] = {ports::UNIT_DEFAULTS[0], ports::UNIT_DEFAULTS[1],
                                          ports::UNIT_DEFAULTS[2], ports::UNIT_DEFAULTS[3]};
-    int ports_fd = -1;  // where the bound ports go, or none
+    int ports_fd = -1;       // where the bound ports go, or none
+    std::string ports_file;  // or there (Windows), when not empty
     Faults faults;
 };
 

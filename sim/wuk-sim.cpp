@@ -82,6 +82,7 @@ struct Option_Row {
     const char* value;
     std::string text;
     void (*parse)(const std::string& value, Serve_Options* options);
+    Where where = Where::everywhere;  // elsewhere it is no option, and help leaves it out
 };
 
 const std::vector<Option_Row>& option_rows() {
@@ -141,10 +142,25 @@ const std::vector<Option_Row>& option_rows() {
          "once listening, write the bound ports to descriptor N as \"A B C D\" and close it",
          [](Value v, Serve_Options* o) {
              o->ports_fd = static_cast<int>(number(v, 0x7FFFFFFF, "descriptor"));
-         }},
+         },
+         Where::posix},
+        {sim::PORTS_FILE_OPTION + 2, "PATH",
+         "once listening, write the bound ports to the file PATH as \"A B C D\" (in place of " +
+             std::string(sim::PORTS_FD_OPTION) + ", which Windows lacks)",
+         [](Value v, Serve_Options* o) {
+             if (v.empty()) throw Usage_Error{"the file needs a name"};
+             o->ports_file = v;
+         },
+         Where::windows},
         {"help", "", "print this list and exit (also -h)", nullptr},
     };
-    return rows;
+    static const std::vector<Option_Row> here = [] {
+        std::vector<Option_Row> kept;
+        for (const Option_Row& row : rows)
+            if (row.where == Where::everywhere || row.where == HERE) kept.push_back(row);
+        return kept;
+    }();
+    return here;
 }
 
 void print_help() {

@@ -1,31 +1,27 @@
 #include "socket_listen.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <vector>
 
-#include <cerrno>
+#include "socket_os.h"
 
 namespace io {
+using namespace os;
 
 Socket listen_on_loopback(std::uint16_t* port) {
+    if (!startup()) return NO_SOCKET;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(*port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
+    opt_len size = sizeof address;
     auto* any = reinterpret_cast<sockaddr*>(&address);
-    const int one = 1;
-    const Socket s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    const Socket s = listening_socket();
     if (s == NO_SOCKET) return NO_SOCKET;
-    if (setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-        bind(s, any, sizeof address) != 0 || listen(s, SOMAXCONN) != 0 ||
+    if (bind(s, any, sizeof address) != 0 || listen(s, SOMAXCONN) != 0 ||
         getsockname(s, any, &size) != 0) {
-        const int error = errno;
-        close(s);
-        errno = error;
+        const int error = last_error();
+        close_raw(s);
+        keep_error(error);
         return NO_SOCKET;
     }
     *port = ntohs(address.sin_port);
@@ -34,22 +30,45 @@ Socket listen_on_loopback(std::uint16_t* port) {
 
 Socket accept_connection(Socket listener, int send_ms) {
     Socket s;
-    while ((s = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) == NO_SOCKET)
-        if (errno != ECONNABORTED && errno != EINTR) return NO_SOCKET;
+    while ((s = accept_raw(listener)) == NO_SOCKET)
+        if (!aborted(last_error()) && !interrupted(last_error())) return NO_SOCKET;
     const int one = 1;
-    const timeval send_wait{send_ms / 1000, send_ms % 1000 * 1000};
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &send_wait, sizeof send_wait);
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+    set_send_timeout(s, send_ms);
     return s;
+}
+
+bool wait_readable(Watch* watches, int count) {
+    // Only the sockets there are: WSAPoll takes no placeholder entry.
+    std::vector<poll_fd> fds;
+    std::vector<Watch*> of;
+    for (int i = 0; i < count; ++i) {
+        watches[i].ready = false;
+        if (watches[i].socket == NO_SOCKET) continue;
+        poll_fd fd{};
+        fd.fd = watches[i].socket;
+        fd.events = POLLIN;
+        fds.push_back(fd);
+        of.push_back(&watches[i]);
+    }
+    int n;
+    while ((n = poll_many(fds.data(), static_cast<int>(fds.size()), -1)) < 0)
+        if (!interrupted(last_error())) return false;
+    for (std::size_t i = 0; i < fds.size(); ++i) of[i]->ready = fds[i].revents != 0;
+    return true;
 }
 
 Status receive_blocking(void* socket, std::uint8_t* bytes, std::size_t size,
                         std::size_t* received) {
-    ssize_t n;
-    while ((n = recv(*static_cast<const Socket*>(socket), bytes, size, 0)) < 0 && errno == EINTR) {
+    decltype(recv(Socket{}, nullptr, 0, 0)) n;
+    while ((n = recv(*static_cast<const Socket*>(socket), reinterpret_cast<char*>(bytes),
+                     static_cast<io_len>(size), 0)) < 0 &&
+           interrupted(last_error())) {
     }
     *received = n > 0 ? static_cast<std::size_t>(n) : 0;
     return n > 0 ? Status::ok : n == 0 ? Status::closed : Status::failed;
 }
+
+std::string failure_text() { return error_text(last_error()); }
 
 }  // namespace io

@@ -1,0 +1,48 @@
+// The simulator's Windows pieces: a stop is Ctrl+C or Ctrl+Break in its
+// console, and the bound ports go to a file (--ports-file).
+#include <windows.h>
+
+#include <cstdio>
+
+#include "sim.h"
+
+const Where HERE = Where::windows;
+
+namespace {
+
+// Held by the serving loop but while it waits for a connection or a
+// request. The console runs its handler in a thread of its own, which takes
+// this only then, when the log has all gone out: the stop line is the last,
+// and no answer is left half-sent.
+CRITICAL_SECTION serving;
+
+// Ctrl+C and Ctrl+Break are named as the C runtime names their signals.
+const char* stop_line(DWORD event) {
+    if (event == CTRL_C_EVENT) return "stop: SIGINT";
+    if (event == CTRL_BREAK_EVENT) return "stop: SIGBREAK";
+    return nullptr;
+}
+
+BOOL WINAPI stop(DWORD event) {
+    const char* line = stop_line(event);
+    if (line == nullptr) return FALSE;  // a closed window, a logoff: the system ends it
+    EnterCriticalSection(&serving);
+    std::puts(line);
+    std::fflush(stdout);
+    ExitProcess(sim::EXIT_OK);
+}
+
+}  // namespace
+
+void let_stops_in(bool in) {
+    if (in)
+        LeaveCriticalSection(&serving);
+    else
+        EnterCriticalSection(&serving);
+}
+
+void hold_stops() {
+    InitializeCriticalSection(&serving);
+    EnterCriticalSection(&serving);
+    SetConsoleCtrlHandler(stop, TRUE);
+}
