@@ -20,7 +20,8 @@ int fail(const std::string& what, const std::string& why = io::failure_text()) {
 }
 
 void close_client(io::Socket (&connections)[ports::COUNT], const char* reason) {
-    for (io::Socket& connection : connections) io::close_socket(connection), connection = io::NO_SOCKET;
+    for (io::Socket& connection : connections)
+        io::close_socket(connection), connection = io::NO_SOCKET;
     // After the close, so that whoever reads it finds the connections closed.
     log_line("close client: %s", reason);
 }
@@ -31,7 +32,8 @@ void close_client(io::Socket (&connections)[ports::COUNT], const char* reason) {
 // request connection ends it, and a connection its client had already
 // closed is dropped. False when a wait fails.
 bool accept_client(const io::Socket* listeners, io::Socket (&connections)[ports::COUNT]) {
-    io::Socket watched = io::NO_SOCKET;  // the request connection, for its end until the client is whole
+    // The request connection, for its end until the client is whole.
+    io::Socket watched = io::NO_SOCKET;
     for (int role = ports::REQUEST; role < ports::COUNT;) {
         io::Watch fds[] = {{listeners[role], false},
                            {listeners[ports::REQUEST], false},
