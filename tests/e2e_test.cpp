@@ -496,7 +496,9 @@ std::vector<std::uint8_t> received_until_end(int s, int quiet_ms) {
 }
 
 // Ctrl+C ends the simulator with status 0 and its stop line last; one that
-// comes while an answer is on its way lets the whole answer out first.
+// comes while an answer is on its way lets the whole answer out first. It
+// is sent as SIGINT, which Wine hands to a Windows build as the console's
+// Ctrl+C event.
 TEST(End_To_End, SimulatorStopsOnCtrlCWithItsAnswersOut) {
     const std::vector<std::uint8_t> version_request = {0x57, 0x4b,   // sync
                                                        0xd4, 0x0a,   // ID 2772
