@@ -1,6 +1,6 @@
 // The simulator's Windows pieces: a stop is Ctrl+C or Ctrl+Break in its
 // console, and the bound ports go to a file (--ports-file).
-#include <windows.h>
+#include "platform_windows.h"
 
 #include <cstdio>
 
@@ -23,7 +23,9 @@ const char* stop_line(DWORD event) {
     return nullptr;
 }
 
-BOOL WINAPI stop(DWORD event) {
+}  // namespace
+
+BOOL WINAPI console_stop(DWORD event) {
     const char* line = stop_line(event);
     if (line == nullptr) return FALSE;  // a closed window, a logoff: the system ends it
     EnterCriticalSection(&serving);
@@ -31,8 +33,6 @@ BOOL WINAPI stop(DWORD event) {
     std::fflush(stdout);
     ExitProcess(sim::EXIT_OK);
 }
-
-}  // namespace
 
 void let_stops_in(bool in) {
     if (in)
@@ -44,5 +44,5 @@ void let_stops_in(bool in) {
 void hold_stops() {
     InitializeCriticalSection(&serving);
     EnterCriticalSection(&serving);
-    SetConsoleCtrlHandler(stop, TRUE);
+    SetConsoleCtrlHandler(console_stop, TRUE);
 }
