@@ -29,6 +29,13 @@ void log_frame(fields::Direction as, std::uint16_t id, const std::uint8_t* data,
 // Every wait for a connection or a request runs inside `waiting`: the log
 // goes out first, and only then may a stop signal end the simulator.
 void wait_begins(bool begins);
+template <typename Wait>
+auto waiting(Wait wait) {
+    wait_begins(true);
+    const auto result = wait();
+    wait_begins(false);
+    return result;
+}
 
 // The platform's pieces (platform_posix.cpp, platform_windows.cpp). A stop
 // (SIGINT or SIGTERM; Ctrl+C or Ctrl+Break in a Windows console) writes its
@@ -40,13 +47,6 @@ void let_stops_in(bool in);
 // a file on Windows.
 enum class Where { everywhere, posix, windows };
 extern const Where HERE;
-template <typename Wait>
-auto waiting(Wait wait) {
-    wait_begins(true);
-    const auto result = wait();
-    wait_begins(false);
-    return result;
-}
 
 // A malformed or badly timed answer (--bad-frame ID:KIND): a row of the
 // table in faults.cpp; null for a name that is no kind.
