@@ -57,8 +57,9 @@ struct Bad_Answer {
 
 // The answer padded with zeros to a length the record cannot hold.
 After send_long(const Bad_Answer& a) {
-    log_inject("bad frame long for %u %s: length field %zu, %zu data bytes", a.id, a.name,
-               LONG_LENGTH, LONG_LENGTH);
+    // Sizes as unsigned: the Windows C runtime's printf has no %zu.
+    log_inject("bad frame long for %u %s: length field %u, %u data bytes", a.id, a.name,
+               static_cast<unsigned>(LONG_LENGTH), static_cast<unsigned>(LONG_LENGTH));
     std::vector<std::uint8_t> data = a.data;
     data.resize(LONG_LENGTH, 0);
     send_frame(a.client, static_cast<std::uint16_t>(a.id), data);
@@ -69,8 +70,8 @@ After send_long(const Bad_Answer& a) {
 // what `after` says.
 After send_cut(const Bad_Answer& a, const char* kind, const char* then, After after) {
     const std::size_t half = a.data.size() / 2;
-    log_inject("bad frame %s for %u %s: %zu of %zu data bytes, then %s", kind, a.id, a.name, half,
-               a.data.size(), then);
+    log_inject("bad frame %s for %u %s: %u of %u data bytes, then %s", kind, a.id, a.name,
+               static_cast<unsigned>(half), static_cast<unsigned>(a.data.size()), then);
     send(a.client, a.frame.data(), frame::HEADER_SIZE + half);
     return after;
 }
@@ -83,7 +84,8 @@ After send_noise(const Bad_Answer& a) {
     // Noise that began with the sync byte could pass for a frame's start.
     if (bytes[frame::SYNC_OFFSET] == frame::SYNC0)
         bytes[frame::SYNC_OFFSET] = static_cast<std::uint8_t>(~frame::SYNC0);
-    log_inject("bad frame noise for %u %s: %zu noise bytes", a.id, a.name, sizeof bytes);
+    log_inject("bad frame noise for %u %s: %u noise bytes", a.id, a.name,
+               static_cast<unsigned>(sizeof bytes));
     send(a.client, bytes, sizeof bytes);
     return After::out_of_step;
 }
@@ -101,8 +103,8 @@ After send_late(const Bad_Answer& a) {
 
 // The whole answer, one byte at a time.
 After send_trickle(const Bad_Answer& a) {
-    log_inject("bad frame trickle for %u %s: %zu bytes, one each %d ms", a.id, a.name,
-               a.frame.size(), sim::TRICKLE_GAP_MS);
+    log_inject("bad frame trickle for %u %s: %u bytes, one each %d ms", a.id, a.name,
+               static_cast<unsigned>(a.frame.size()), sim::TRICKLE_GAP_MS);
     for (std::size_t i = 0; i < a.frame.size() && send(a.client, &a.frame[i], 1); ++i)
         if (i + 1 < a.frame.size()) pause_ms(sim::TRICKLE_GAP_MS);
     return After::in_step;

@@ -2,12 +2,7 @@
 // written out before each wait, never while they are made. A write that
 // would wait for the log's reader lets a stop signal in meanwhile, so that a
 // reader that has stalled never holds the simulator.
-#include <limits.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -25,11 +20,6 @@ std::string pending;  // lines made and not yet written out
 // handler, which adds its line only there.
 volatile std::sig_atomic_t at_line_end = 1;
 
-// A pipe takes a write of up to PIPE_BUF bytes whole once poll finds room,
-// so such a write never waits.
-constexpr std::size_t PIECE = PIPE_BUF;
-
-bool reader_gone(const pollfd& out) { return (out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0; }
 
 void write_line(const char* prefix, const char* format, std::va_list arguments) {
     std::va_list again;
@@ -51,34 +41,23 @@ void write_line(const char* prefix, const char* format, std::va_list arguments) 
 void flush_log() {
     std::size_t done = 0;
     while (done < pending.size()) {
-        pollfd out{STDOUT_FILENO, POLLOUT, 0};
-        // Only a write that would wait lets a stop in: one that came before
-        // then still waits for the loop's next wait, as ever.
-        int ready = poll(&out, 1, 0);
-        if (ready == 0) ready = stoppable([&] { return poll(&out, 1, -1); });
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0 || reader_gone(out)) break;  // nobody reads: the lines go nowhere
         // Whole lines where they fit, so that the log mostly stands at a
         // line's end.
         const std::size_t left = pending.size() - done;
-        std::size_t piece = std::min(left, PIECE);
+        std::size_t piece = std::min(left, LOG_PIECE);
         const std::size_t newline = pending.rfind('\n', done + piece - 1);
         if (piece < left && newline != std::string::npos && newline >= done)
             piece = newline + 1 - done;
-        const ssize_t n = write(STDOUT_FILENO, pending.data() + done, piece);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+        const std::size_t n = write_log(pending.data() + done, piece);
+        if (n == 0) break;  // nobody reads: the lines go nowhere
+        done += n;
         at_line_end = pending[done - 1] == '\n';
     }
     pending.clear();
 }
 
 void log_stop_line(const char* line) {
-    pollfd out{STDOUT_FILENO, POLLOUT, 0};
-    if (!at_line_end || poll(&out, 1, 0) != 1 || reader_gone(out)) return;
-    const ssize_t ignored = write(STDOUT_FILENO, line, std::strlen(line));
-    (void)ignored;
+    if (at_line_end) write_stop_line(line);
 }
 
 void log_line(const char* format, ...) {

@@ -2,11 +2,8 @@
 // four connections in the library's order, read each request with the
 // library's frame reader and answer it until the client leaves, then accept
 // the next. Blocking sockets, one client at a time.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -19,21 +16,14 @@
 namespace {
 
 // Says on stderr why the simulator cannot go on; its exit status.
-int fail(const std::string& what) {
-    std::fprintf(stderr, "wuk-sim: %s: %s\n", what.c_str(), std::strerror(errno));
+int fail(const std::string& what, const std::string& why = io::failure_text()) {
+    std::fprintf(stderr, "wuk-sim: %s: %s\n", what.c_str(), why.c_str());
     return sim::EXIT_ERROR;
 }
 
-// A stop signal is let in only while the loop waits for a connection, a
-// request or the log's reader: the log has then gone out as far as it can,
-// and no answer is left half-sent unless the log's reader has stalled.
-void stop(int signal) {
-    log_stop_line(signal == SIGINT ? "stop: SIGINT\n" : "stop: SIGTERM\n");
-    _exit(sim::EXIT_OK);
-}
-
-void close_client(int (&connections)[ports::COUNT], const char* reason) {
-    for (int& connection : connections) io::close_socket(connection), connection = -1;
+void close_client(io::Socket (&connections)[ports::COUNT], const char* reason) {
+    for (io::Socket& connection : connections)
+        io::close_socket(connection), connection = io::NO_SOCKET;
     // After the close, so that whoever reads it finds the connections closed.
     log_line("close client: %s", reason);
 }
@@ -46,7 +36,7 @@ constexpr char NEW_CLIENT[] = "a new client arrived";
 constexpr std::size_t CONNECTION = ports::COUNT;
 constexpr std::size_t WATCHED = ports::COUNT + 1;
 
-io::Status wait_for(const int* listeners, io::Socket connection, bool (&ready)[WATCHED],
+io::Status wait_for(const io::Socket* listeners, io::Socket connection, bool (&ready)[WATCHED],
                     std::int64_t deadline_ms) {
     io::Socket sockets[WATCHED];
     std::copy(listeners, listeners + ports::COUNT, sockets);
@@ -56,8 +46,8 @@ io::Status wait_for(const int* listeners, io::Socket connection, bool (&ready)[W
 
 // Takes the connection waiting on the listener of `role`, which is none of
 // the client's, and closes it. False when the accept fails.
-bool drop(const int* listeners, int role) {
-    const int connection = io::accept_connection(listeners[role], RECORD_SEND_MS);
+bool drop(const io::Socket* listeners, int role) {
+    const io::Socket connection = io::accept_connection(listeners[role], RECORD_SEND_MS);
     if (connection == io::NO_SOCKET) return fail("accept failed"), false;
     const bool closed = io::peer_has_closed(connection);
     io::close_socket(connection);
@@ -67,7 +57,7 @@ bool drop(const int* listeners, int role) {
 }
 
 // Drops what waits on the record, third and fourth ports, as `ready` says.
-bool drop_strays(const int* listeners, const bool (&ready)[WATCHED]) {
+bool drop_strays(const io::Socket* listeners, const bool (&ready)[WATCHED]) {
     for (int role = ports::RECORD; role < ports::COUNT; ++role)
         if (ready[role] && !drop(listeners, role)) return false;
     return true;
@@ -81,26 +71,27 @@ bool drop_strays(const int* listeners, const bool (&ready)[WATCHED]) {
 // port probe, or a client that gave up part-way), the end of its request
 // connection ends it, and a connection its client had already closed is
 // dropped. False when a wait fails.
-bool accept_client(const int* listeners, int (&connections)[ports::COUNT]) {
-    int watched = -1;  // the request connection, for its end until the client is whole
+bool accept_client(const io::Socket* listeners, io::Socket (&connections)[ports::COUNT]) {
+    // The request connection, for its end until the client is whole.
+    io::Socket watched = io::NO_SOCKET;
     for (int role = ports::REQUEST; role < ports::COUNT;) {
         bool ready[WATCHED];
         if (wait_for(listeners, watched, ready, io::NO_DEADLINE) != io::Status::ok)
             return fail("poll failed"), false;
         const bool ended = ready[CONNECTION] && io::peer_has_closed(watched);
         // Early requests wait until the client is whole; only its end counts.
-        if (ready[CONNECTION] && !ended) watched = -1;
+        if (ready[CONNECTION] && !ended) watched = io::NO_SOCKET;
         if (ended || (role != ports::REQUEST && ready[ports::REQUEST])) {
             close_client(connections, ended ? "request connection ended" : NEW_CLIENT);
             role = ports::REQUEST;
-            watched = -1;
+            watched = io::NO_SOCKET;
             continue;
         }
         if (!ready[role]) {
             if (!drop_strays(listeners, ready)) return false;
             continue;
         }
-        const int connection = io::accept_connection(listeners[role], RECORD_SEND_MS);
+        const io::Socket connection = io::accept_connection(listeners[role], RECORD_SEND_MS);
         if (connection == io::NO_SOCKET) return fail("accept failed"), false;
         if (role != ports::REQUEST && io::peer_has_closed(connection)) {
             io::close_socket(connection);
@@ -133,7 +124,7 @@ const char* slow_frame() {
 // on another port is dropped. `why` names what ended a read, where it was
 // not the connection's own end.
 struct Request_Stream {
-    const int* listeners;
+    const io::Socket* listeners;
     io::Socket connection;
     std::int64_t deadline_ms = io::NO_DEADLINE;
     std::int64_t frame_deadline_ms = io::NO_DEADLINE;  // from the frame's first byte
@@ -171,8 +162,8 @@ io::Status receive(void* context, std::uint8_t* bytes, std::size_t size, std::si
 }
 
 // Reads and answers requests until the client is to go; why it goes.
-const char* serve_client(const int* listeners, int request_connection, Faulty_Unit* unit,
-                         Client* client) {
+const char* serve_client(const io::Socket* listeners, io::Socket request_connection,
+                         Faulty_Unit* unit, Client* client) {
     for (;;) {
         Request request;
         std::uint8_t header[frame::HEADER_SIZE];
@@ -197,42 +188,36 @@ const char* serve_client(const int* listeners, int request_connection, Faulty_Un
 
 }  // namespace
 
-void let_stops_in(bool in) {
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    sigprocmask(in ? SIG_UNBLOCK : SIG_BLOCK, &stops, nullptr);
-}
-
 int serve(const Serve_Options& options) {
     // Blocked before the ports are told, so that a stop sent the moment
     // they are ends the first wait instead of being lost.
-    let_stops_in(false);
-    struct sigaction on_stop {};
-    on_stop.sa_handler = stop;
-    sigaction(SIGINT, &on_stop, nullptr);
-    sigaction(SIGTERM, &on_stop, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);  // a log reader that has gone must not end the simulator
+    hold_stops();
 
-    int listeners[ports::COUNT];
+    io::Socket listeners[ports::COUNT];
     std::uint16_t bound[ports::COUNT];
     for (int role = 0; role < ports::COUNT; ++role)
-        if ((listeners[role] = io::listen_on_loopback(&(bound[role] = options.ports[role]))) < 0)
+        if ((listeners[role] = io::listen_on_loopback(&(bound[role] = options.ports[role]))) ==
+            io::NO_SOCKET)
             return fail("cannot listen on 127.0.0.1 port " + std::to_string(options.ports[role]));
-    if (options.ports_fd >= 0) {
-        std::FILE* out = fdopen(options.ports_fd, "w");
+    const bool to_file = !options.ports_file.empty();
+    if (options.ports_fd >= 0 || to_file) {
+        std::FILE* out = to_file ? std::fopen(options.ports_file.c_str(), "w")
+                                 : fdopen(options.ports_fd, "w");
         if (!out ||
             std::fprintf(out, sim::PORTS_FORMAT, bound[0], bound[1], bound[2], bound[3]) < 0 ||
             std::fclose(out) != 0)
-            return fail("cannot write the ports to descriptor " + std::to_string(options.ports_fd));
+            return fail("cannot write the ports to " +
+                            (to_file ? options.ports_file
+                                     : "descriptor " + std::to_string(options.ports_fd)),
+                        std::strerror(errno));
     }
     log_line("wuk-sim: listening on 127.0.0.1 ports %u %u %u %u", bound[0], bound[1], bound[2],
              bound[3]);
 
     Faulty_Unit unit(options.faults);
     for (;;) {
-        int connections[ports::COUNT] = {-1, -1, -1, -1};
+        io::Socket connections[ports::COUNT] = {io::NO_SOCKET, io::NO_SOCKET, io::NO_SOCKET,
+                                                 io::NO_SOCKET};
         if (!accept_client(listeners, connections)) return sim::EXIT_ERROR;
         Client client;
         client.record = connections[ports::RECORD];

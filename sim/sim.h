@@ -49,6 +49,27 @@ auto waiting(Wait wait) {
     return stoppable(wait);
 }
 
+// The platform's pieces (platform_posix.cpp, platform_windows.cpp). A stop
+// (SIGINT or SIGTERM; Ctrl+C or Ctrl+Break in a Windows console) writes its
+// `stop:` line and ends the simulator with EXIT_OK, but only while let in:
+// from hold_stops on, it waits until let_stops_in(true).
+void hold_stops();
+// The log's writes, in pieces of at most LOG_PIECE bytes, which a pipe
+// takes whole once it has room (PIPE_BUF on POSIX): write_log writes one
+// piece, or what the reader takes of it, and returns the bytes written, 0
+// when nobody reads; a write that would wait for the reader lets a stop in
+// meanwhile (POSIX). write_stop_line writes a stop's line only when the
+// reader takes it at once; never waits.
+constexpr std::size_t LOG_PIECE = 4096;
+std::size_t write_log(const char* data, std::size_t size);
+void write_stop_line(const char* line);
+// True when descriptor `fd` of this process is open.
+bool descriptor_is_open(int fd);
+// Where an option applies: the bound ports go to a descriptor on POSIX, to
+// a file on Windows.
+enum class Where { everywhere, posix, windows };
+extern const Where HERE;
+
 // A malformed or badly timed answer (--bad-frame ID:KIND): a row of the
 // table in faults.cpp; null for a name that is no kind.
 struct Bad_Frame_Kind;
@@ -67,7 +88,8 @@ struct Faults {
 struct Serve_Options {
     std::uint16_t ports[ports::COUNT] = {ports::UNIT_DEFAULTS[0], ports::UNIT_DEFAULTS[1],
                                          ports::UNIT_DEFAULTS[2], ports::UNIT_DEFAULTS[3]};
-    int ports_fd = -1;  // where the bound ports go, or none
+    int ports_fd = -1;       // where the bound ports go, or none
+    std::string ports_file;  // or there (Windows), when not empty
     Faults faults;
 };
 

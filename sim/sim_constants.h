@@ -19,7 +19,10 @@ constexpr std::uint8_t INITIAL_LINK_MODE = 0;
 
 // With --ports-fd N the simulator writes its ports to descriptor N in this
 // form once all four listen, and closes it; the benchmark's responder too.
+// On Windows, which passes a program no descriptor, --ports-file PATH
+// writes them to a file.
 constexpr char PORTS_FD_OPTION[] = "--ports-fd";
+constexpr char PORTS_FILE_OPTION[] = "--ports-file";
 constexpr char PORTS_FORMAT[] = "%u %u %u %u\n";
 
 // Frame lines read "rx <id> <name>[ (<brief fields>)]: <hex>", and "tx"

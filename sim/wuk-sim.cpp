@@ -2,7 +2,6 @@
 // loopback ports, answering each request frame on the record connection
 // and injecting the faults its options ask for. This file: the options,
 // one table that the parser and the help text both read.
-#include <fcntl.h>
 #include <getopt.h>
 
 #include <cstdio>
@@ -25,7 +24,6 @@ constexpr char ANSWERED[] = "a request the unit answers";
 constexpr const char* STANDARD_NAMES[] = {"standard input", "standard output", "standard error"};
 constexpr int STANDARD_NAMES_COUNT = static_cast<int>(std::size(STANDARD_NAMES));
 
-bool descriptor_is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
 // What is wrong with an option or its value.
 struct Usage_Error {
@@ -89,6 +87,7 @@ struct Option_Row {
     const char* value;
     std::string text;
     void (*parse)(const std::string& value, Serve_Options* options);
+    Where where = Where::everywhere;  // elsewhere it is no option, and help leaves it out
 };
 
 const std::vector<Option_Row>& option_rows() {
@@ -158,10 +157,25 @@ const std::vector<Option_Row>& option_rows() {
                  throw Usage_Error{v + " is " + STANDARD_NAMES[fd] + ", no descriptor for the ports"};
              if (!descriptor_is_open(fd)) throw Usage_Error{"descriptor " + v + " is not open"};
              o->ports_fd = fd;
-         }},
+         },
+         Where::posix},
+        {sim::PORTS_FILE_OPTION + 2, "PATH",
+         "once listening, write the bound ports to the file PATH as \"A B C D\" (in place of " +
+             std::string(sim::PORTS_FD_OPTION) + ", which Windows lacks)",
+         [](Value v, Serve_Options* o) {
+             if (v.empty()) throw Usage_Error{"the file needs a name"};
+             o->ports_file = v;
+         },
+         Where::windows},
         {"help", "", "print this list and exit (also -h)", nullptr},
     };
-    return rows;
+    static const std::vector<Option_Row> here = [] {
+        std::vector<Option_Row> kept;
+        for (const Option_Row& row : rows)
+            if (row.where == Where::everywhere || row.where == HERE) kept.push_back(row);
+        return kept;
+    }();
+    return here;
 }
 
 void print_help() {

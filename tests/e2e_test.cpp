@@ -1,13 +1,17 @@
 // The built program against the simulator on the unit's own ports: the whole
 // start-up run, then a table of units that misbehave. The program runs as
 // built here, or under the command in WUK_COMMAND (for example
-// "wine /path/to/wuk.exe").
+// "wine /path/to/wuk.exe"), the simulator likewise under WUK_SIM_COMMAND.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <memory>
 #include <regex>
 #include <string>
@@ -506,6 +510,108 @@ TEST(End_To_End, SimulatorRestartedBetweenTwoRuns) {
         const Finished finished = run_wuk();
         EXPECT_EQ(finished.exit_status, 0) << "run " << run + 1;
         expect_lines(finished.output, START_UP_LOG);
+    }
+}
+
+// The stand-in library's frame dump: off unless WUKETC_DEBUG asks for it,
+// and then on standard error only, a line per frame with its message's
+// name, bounded to the message's extent; the log does not move.
+TEST(End_To_End, StandInDumpsItsFramesOnlyWhenAsked) {
+    // Each frame's header: sync 57 4b, the ID, the data's length (little-endian).
+    const std::string version_sent = "wuketc_gen tx 2772 version: [57] [4b] [d4] [0a] [00] [00]\n";
+    const std::string version_received = "wuketc_gen rx 2772 version: <57> <4b> <d4> <0a> <0c> <00>"
+                                         " <57> <4b> <30> <34> <32> <31> <31> <37>"  // WK042117
+                                         " <30> <31> <30> <37>\n";                  // 0107
+    // GET Time's request carries no data.
+    const std::string time_sent = "wuketc_gen tx 2460 GET time: [57] [4b] [9c] [09] [00] [00]\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> environment;
+        bool dumped;
+    } cases[] = {
+        {"unset", {}, false},
+        {"0", {"WUKETC_DEBUG=0"}, false},
+        {"1", {"WUKETC_DEBUG=1"}, true},
+    };
+    for (const auto& c : cases) {
+        Sim_Process sim(with_unit_ports({}));
+        const Finished run =
+            run_program(program_command("WUK_COMMAND"), RUN_TIMEOUT_MS, c.environment);
+        EXPECT_EQ(run.exit_status, 0) << c.name;
+        expect_lines(run.output, START_UP_LOG);
+        const std::string errors = normalised(run.errors);
+        if (!c.dumped) {
+            EXPECT_EQ(errors, ALL_DONE) << c.name;
+            continue;
+        }
+        EXPECT_EQ(errors.rfind(version_sent + version_received + time_sent, 0), 0u) << errors;
+        int sent = 0, received = 0;
+        for (const std::string& line : lines_of(errors)) {
+            sent += line.rfind("wuketc_gen tx ", 0) == 0;
+            received += line.rfind("wuketc_gen rx ", 0) == 0;
+        }
+        EXPECT_EQ(sent, 9) << errors;
+        EXPECT_EQ(received, 9) << errors;
+        ASSERT_GE(errors.size(), ALL_DONE.size());
+        EXPECT_EQ(errors.substr(errors.size() - ALL_DONE.size()), ALL_DONE) << errors;
+    }
+}
+
+// A connection to the unit's `port` on loopback, as a client of its own.
+int connect_to_unit(int port) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in unit{};
+    unit.sin_family = AF_INET;
+    unit.sin_port = htons(static_cast<std::uint16_t>(port));
+    unit.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s >= 0 && connect(s, reinterpret_cast<const sockaddr*>(&unit), sizeof unit) == 0) return s;
+    if (s >= 0) close(s);
+    return -1;
+}
+
+// What arrives on `s` until it ends or nothing comes for `quiet_ms`.
+std::vector<std::uint8_t> received_until_end(int s, int quiet_ms) {
+    std::vector<std::uint8_t> bytes;
+    for (;;) {
+        pollfd waiting{s, POLLIN, 0};
+        std::uint8_t piece[256];
+        if (poll(&waiting, 1, quiet_ms) <= 0) return bytes;
+        const ssize_t n = recv(s, piece, sizeof piece, 0);
+        if (n <= 0) return bytes;
+        bytes.insert(bytes.end(), piece, piece + n);
+    }
+}
+
+// Ctrl+C ends the simulator with status 0 and its stop line last; one that
+// comes while an answer is on its way lets the whole answer out first. It
+// is sent as SIGINT, which Wine hands to a Windows build as the console's
+// Ctrl+C event.
+TEST(End_To_End, SimulatorStopsOnCtrlCWithItsAnswersOut) {
+    const std::vector<std::uint8_t> version_request = {0x57, 0x4b,   // sync
+                                                       0xd4, 0x0a,   // ID 2772
+                                                       0x00, 0x00};  // no data
+    const std::vector<std::uint8_t> version_answer = {
+        0x57, 0x4b, 0xd4, 0x0a, 0x0c, 0x00,              // sync, ID 2772, 12 data bytes
+        0x57, 0x4b, 0x30, 0x34, 0x32, 0x31, 0x31, 0x37,  // serial number WK042117
+        0x30, 0x31, 0x30, 0x37};                         // software version 0107
+    for (const bool client : {false, true}) {
+        Sim_Process sim(with_unit_ports({"--bad-frame", "2772:late"}));
+        std::vector<int> made;
+        if (client) {
+            for (const int port : sim.ports()) made.push_back(connect_to_unit(port));
+            ASSERT_EQ(std::count(made.begin(), made.end(), -1), 0);
+            ASSERT_EQ(send(made[0], version_request.data(), version_request.size(), 0), 6);
+            ASSERT_TRUE(sim.wait_for_log(std::string(sim::LOG_INJECT) + "bad frame late", 5000))
+                << sim.log();
+        }
+        EXPECT_EQ(sim.stop(SIGINT), sim::EXIT_OK) << "client: " << client;
+        const std::vector<std::string> lines = lines_of(sim.log());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "stop: SIGINT") << sim.log();
+        if (client) {
+            EXPECT_EQ(received_until_end(made[1], 1000), version_answer) << sim.log();
+        }
+        for (const int s : made) close(s);
     }
 }
 

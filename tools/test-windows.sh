@@ -6,14 +6,16 @@
 #     under Wine, the packages' too (their sample log traced against that
 #     simulator);
 #  2. runs the native end-to-end suite against wuk.exe under Wine, with
-#     wuk-sim running natively, and the trace and replay round trip
+#     wuk-sim running natively and then wuk-sim.exe under Wine too
+#     (WUK_SIM_COMMAND), and the trace and replay round trip
 #     (build/tests/trace_round_trip_tests) likewise, and the tracing DLL's
 #     log shared by runs at once and named outside the code page
 #     (build/tests/trace_replay_tests, with the test driver under Wine);
-#  3. builds wuk.exe and the three libraries once more with the stdcall calling
-#     convention in build-win-stdcall, checks their import and export names
-#     and version resources, packs them (with their sample log), and runs the end-to-end suite and
-#     the round trip against that wuk.exe;
+#  3. builds wuk.exe, wuk-sim.exe and the three libraries once more with the
+#     stdcall calling convention in build-win-stdcall, checks their import
+#     and export names and version resources, packs them (with their sample
+#     log), and runs the end-to-end suite (against wuk-sim and that build's
+#     wuk-sim.exe) and the round trip against that wuk.exe;
 #  4. follows the site guide with each zip, as its reader would
 #     (tests/site_steps.sh).
 #   tools/test-windows.sh [REPOSITORY]    (default: the repository holding this script)
@@ -70,9 +72,15 @@ run_against_windows() {
   WUK_STAY_IN_NETWORK=1 ctest --test-dir "$root/build" --output-on-failure -L "$1" -LE native_only
 }
 run_e2e() { WUK_COMMAND="$wine_run $prefix $1" run_against_windows e2e; }
+# The same suite with the simulator of build $1 under Wine as well.
+run_e2e_windows_sim() {
+  WUK_SIM_COMMAND="$wine_run $prefix $1/sim/wuk-sim.exe" run_e2e "$1/src/wuk.exe"
+}
 
 echo "== end-to-end under Wine: wuk.exe (cdecl) against wuk-sim"
 run_e2e "$build/src/wuk.exe"
+echo "== end-to-end under Wine: wuk.exe (cdecl) against wuk-sim.exe"
+run_e2e_windows_sim "$build"
 
 # wuk.exe of build $1 beside its tracing DLL, with its stand-in as the real
 # library beside that; and beside its replaying DLL.
@@ -106,12 +114,14 @@ WUK_TRACE_DRIVER_COMMAND="$wine_run $prefix $stage/trace/link_driver.exe wuketc_
 echo "== stdcall build of wuk.exe and the three libraries (build-win-stdcall)"
 cmake -S "$root" -B "$stdcall_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DWUK_WERROR=ON -DWUKETC_CALLING_CONVENTION=stdcall >/dev/null
-cmake --build "$stdcall_build" -j"$jobs" --target wuk wuketc_gen_trace wuketc_gen_replay \
-  package_texts package_binaries wuketc_lua
+cmake --build "$stdcall_build" -j"$jobs" --target wuk wuk-sim wuketc_gen_trace \
+  wuketc_gen_replay package_texts package_binaries wuketc_lua
 ctest --test-dir "$stdcall_build" --output-on-failure -L 'binaries|package'
 
 echo "== end-to-end under Wine: wuk.exe (stdcall) against wuk-sim"
 run_e2e "$stdcall_build/src/wuk.exe"
+echo "== end-to-end under Wine: wuk.exe (stdcall) against wuk-sim.exe"
+run_e2e_windows_sim "$stdcall_build"
 
 echo "== trace and replay under Wine, stdcall: wuk.exe through both DLLs against wuk-sim"
 run_round_trip "$stdcall_build"

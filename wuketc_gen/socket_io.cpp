@@ -1,87 +1,10 @@
 #include "socket_io.h"
 
 #include "os_time.h"
-
-#if defined(_WIN32)
-#ifndef _WIN32_WINNT
-#define _WIN32_WINNT 0x0600  // WSAPoll
-#endif
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <windows.h>
-using poll_fd = WSAPOLLFD;
-namespace {
-int poll_one(poll_fd* fd, int timeout) { return WSAPoll(fd, 1, timeout); }
-// Waits for a connect in progress to end, either way. Windows reports a
-// failed connect in select's exception set; WSAPoll before Windows 10 2004
-// does not report it at all, and the wait would run out as a timeout.
-int wait_connect_one(io::Socket s, int timeout) {
-    fd_set writable, failed;
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
-    FD_SET(s, &writable);
-    FD_SET(s, &failed);
-    timeval wait{timeout / 1000, (timeout % 1000) * 1000};
-    return select(0, nullptr, &writable, &failed, &wait);
-}
-bool startup() {
-    WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-}
-int last_error() { return WSAGetLastError(); }
-bool in_progress(int error) { return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS; }
-bool would_block(int error) { return error == WSAEWOULDBLOCK; }
-bool interrupted(int error) { return error == WSAEINTR; }
-bool set_non_blocking(io::Socket s) {
-    u_long on = 1;
-    return ioctlsocket(s, FIONBIO, &on) == 0;
-}
-void close_raw(io::Socket s) { closesocket(s); }
-constexpr int SEND_FLAGS = 0;
-constexpr int PEEK_FLAGS = MSG_PEEK;  // the library's sockets are non-blocking
-using opt_len = int;
-using io_len = int;
-}  // namespace
-static_assert(io::NO_SOCKET == INVALID_SOCKET, "invalid socket value");
-#else
-#include <arpa/inet.h>
-#include <cerrno>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-using poll_fd = pollfd;
-namespace {
-int poll_one(poll_fd* fd, int timeout) { return poll(fd, 1, timeout); }
-// A connect that ends, either way, makes the socket writable for poll.
-int wait_connect_one(io::Socket s, int timeout) {
-    pollfd fd{};
-    fd.fd = s;
-    fd.events = POLLOUT;
-    return poll(&fd, 1, timeout);
-}
-bool startup() { return true; }
-int last_error() { return errno; }
-bool in_progress(int error) { return error == EINPROGRESS; }
-bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
-bool interrupted(int error) { return error == EINTR; }
-bool set_non_blocking(io::Socket s) {
-    const int flags = fcntl(s, F_GETFL, 0);
-    return flags >= 0 && fcntl(s, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-void close_raw(io::Socket s) { close(s); }
-// A write to a connection the peer has closed must give a result, not SIGPIPE.
-constexpr int SEND_FLAGS = MSG_NOSIGNAL;
-// Never waits, on a blocking socket (the simulator's) too.
-constexpr int PEEK_FLAGS = MSG_PEEK | MSG_DONTWAIT;
-using opt_len = socklen_t;
-using io_len = std::size_t;
-}  // namespace
-#endif
+#include "socket_os.h"
 
 namespace io {
+using namespace os;
 namespace {
 
 int remaining(std::int64_t deadline_ms) {
@@ -108,7 +31,7 @@ Status wait_for(Socket s, short events, std::int64_t deadline_ms) {
             poll_fd fd{};
             fd.fd = s;
             fd.events = events;
-            return poll_one(&fd, timeout);
+            return poll_many(&fd, 1, timeout);
         },
         deadline_ms);
 }
@@ -200,7 +123,7 @@ Status receive_some(Socket s, std::uint8_t* bytes, std::size_t size, std::int64_
 
 bool peer_has_closed(Socket s) {
     char byte;
-    const auto n = recv(s, &byte, 1, PEEK_FLAGS);
+    const auto n = peek_now(s, &byte);
     if (n == 0) return true;
     return n < 0 && !would_block(last_error()) && !interrupted(last_error());
 }

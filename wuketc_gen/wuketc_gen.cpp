@@ -2,6 +2,8 @@
 // to the WuK unit (or its simulator). Its only state is the connection, one
 // socket per port in the order etc_Init takes them (their roles: ports.h).
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "catalogue.h"
 #include "controller_link.h"
@@ -15,21 +17,25 @@
 
 namespace {
 
-#if defined(WUKETC_TRACE)
-constexpr bool TRACE = true;
-#else
-constexpr bool TRACE = false;
-#endif
+// The frame dump's switch: on while this names anything but "" or "0",
+// as each etc_Init finds it.
+constexpr char DEBUG_VARIABLE[] = "WUKETC_DEBUG";
 
 enum class Link_State { never_connected, connected, lost };
 
 struct Connection {
     io::Socket sockets[ports::COUNT];
     Link_State state;
+    bool debug;  // frames dumped to stderr
 };
 
 Connection connection = {{io::NO_SOCKET, io::NO_SOCKET, io::NO_SOCKET, io::NO_SOCKET},
-                         Link_State::never_connected};
+                         Link_State::never_connected, false};
+
+bool debug_asked() {
+    const char* value = std::getenv(DEBUG_VARIABLE);
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
 
 void close_all(Link_State next) {
     for (io::Socket& s : connection.sockets) {
@@ -43,12 +49,13 @@ std::uint8_t not_connected_result() {
     return connection.state == Link_State::lost ? result::CONNECTION_LOST : result::NOT_CONNECTED;
 }
 
-// Frame dump to stderr, behind the WUKETC_TRACE build switch: the whole
-// frame, header and `length` data bytes, sent bytes as [xx], received as
-// <xx>. A received frame's header is written out again from what it said.
+// Frame dump to stderr, behind the WUKETC_DEBUG switch: the whole frame,
+// header and `length` data bytes (the message's extent), sent bytes as
+// [xx], received as <xx>. A received frame's header is written out again
+// from what it said.
 void trace(const char* direction, std::uint16_t id, const std::uint8_t* data, std::size_t length,
            const char* open, const char* close) {
-    if (!TRACE) return;
+    if (!connection.debug) return;
     std::uint8_t header[frame::HEADER_SIZE];
     frame::encode_header(header, id, static_cast<std::uint16_t>(length));
     std::fprintf(stderr, "wuketc_gen %s %u %s:", direction, static_cast<unsigned>(id),
@@ -97,6 +104,7 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Init(const std::uint8_t* address, int po
         if (port < 1 || port > 0xFFFF) return result::BAD_ARGUMENT;
 
     close_all(Link_State::never_connected);
+    connection.debug = debug_asked();
     const std::int64_t deadline = io::now_ms() + link_wait::CONNECT_MS;
     for (int i = 0; i < ports::COUNT; ++i) {
         const io::Status status = io::connect_to(address, static_cast<std::uint16_t>(ports[i]),
@@ -154,7 +162,7 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Read(std::uint16_t* message_id, std::uin
     if (status == result::CONNECTION_LOST || status == result::FRAME_CUT_SHORT ||
         status == result::BAD_FRAME)
         close_all(Link_State::lost);
-    if (TRACE) std::fprintf(stderr, "wuketc_gen rx failed: %s\n", result::text(status));
+    if (connection.debug) std::fprintf(stderr, "wuketc_gen rx failed: %s\n", result::text(status));
     return status;
 }
 

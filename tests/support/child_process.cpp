@@ -12,6 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -230,9 +234,9 @@ std::vector<double> seconds_before_end(const std::vector<std::string>& argv,
     return seconds;
 }
 
-std::vector<std::string> program_command(const char* entry) {
+std::vector<std::string> program_command(const char* entry, const std::string& built_here) {
     const char* command = std::getenv(entry);
-    if (command == nullptr || *command == '\0') return {WUK_PATH};
+    if (command == nullptr || *command == '\0') return {built_here};
     std::vector<std::string> words;
     std::istringstream in(command);
     for (std::string word; in >> word;) words.push_back(word);
@@ -303,19 +307,55 @@ struct Sim_Process::Log {
     }
 };
 
+// The ports that a simulator under a command writes to a file of a folder
+// of its own, once all four listen: the text so far, once whole, or as far
+// as it came by the deadline or the simulator's end. The folder goes with it.
+std::string Sim_Process::read_ports_file(const std::string& folder, Clock::time_point deadline) {
+    const std::string file = folder + "/ports";
+    std::string text;
+    for (;;) {
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (text.find('\n') != std::string::npos || log_->ended || Clock::now() >= deadline) break;
+        // The log is read meanwhile, which also tells when the simulator ends.
+        log_->wait(std::chrono::milliseconds(EXIT_POLL_MS * 5),
+                   [](const std::string&) { return false; });
+    }
+    unlink(file.c_str());
+    rmdir(folder.c_str());
+    return text;
+}
+
 Sim_Process::Sim_Process(std::vector<std::string> options, Log_Reader reader) : reader_(reader) {
     bool has_ports = false;
     for (const std::string& o : options) has_ports = has_ports || o == "--ports";
-    std::vector<std::string> argv = {WUK_SIM_PATH, sim::PORTS_FD_OPTION, std::to_string(SIM_PORTS_FD)};
+    // Under a command (a Windows build under Wine, which passes no
+    // descriptor) the ports come in a file.
+    const char* command = std::getenv(SIM_COMMAND);
+    const bool by_file = command != nullptr && *command != '\0';
+    std::string folder = (std::filesystem::temp_directory_path() / "wuk-sim-ports-XXXXXX").string();
+    if (by_file && mkdtemp(&folder[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
+    std::vector<std::string> argv = program_command(SIM_COMMAND, WUK_SIM_PATH);
+    if (by_file)
+        argv.insert(argv.end(), {sim::PORTS_FILE_OPTION, folder + "/ports"});
+    else
+        argv.insert(argv.end(), {sim::PORTS_FD_OPTION, std::to_string(SIM_PORTS_FD)});
     if (!has_ports) argv.insert(argv.end(), {"--ports", "0,0,0,0"});
     argv.insert(argv.end(), options.begin(), options.end());
     const Pipe out;
-    const Pipe bound;  // the ports, written once all four listen
-    pid_ = spawn(argv, {out.write_end, true, {}, -1, nullptr, bound.write_end});
+    std::optional<Pipe> bound;  // the ports, written once all four listen
+    if (!by_file) bound.emplace();
+    try {
+        pid_ = spawn(argv, {out.write_end, true, {}, -1, nullptr, bound ? bound->write_end : -1});
+    } catch (...) {
+        if (by_file) rmdir(folder.c_str());
+        throw;
+    }
     log_ = std::make_unique<Log>(out.read_end, reader);
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(READY_TIMEOUT_MS);
-    std::istringstream ports(read_all(bound.read_end, deadline, keep_reading));
+    std::istringstream ports(bound ? read_all(bound->read_end, deadline, keep_reading)
+                                   : read_ports_file(folder, deadline));
     for (int& port : ports_) ports >> port;
     if (ports) return;
     const bool late = Clock::now() >= deadline;

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -61,7 +62,8 @@ std::vector<double> seconds_before_end(const std::vector<std::string>& argv,
 // The command that runs the program: the words of the environment entry
 // `entry` (such as "cmake/wine-run.sh PREFIX wuk.exe"), or the program as
 // built here when the entry is unset or empty.
-std::vector<std::string> program_command(const char* entry);
+std::vector<std::string> program_command(const char* entry,
+                                         const std::string& built_here = WUK_PATH);
 
 // The lines of a text, each without its newline and without the CR that
 // Windows' text-mode output puts before it.
@@ -75,9 +77,13 @@ std::vector<std::string> with_unit_ports(std::vector<std::string> options = {});
 // the pipe then as small as the system makes one.
 enum class Log_Reader { reads, stalled };
 
-// A running wuk-sim. Starts it, waits for the ports it bound (--ports-fd),
-// and stops only this process when it goes. Its log (standard output and
-// error) is read from a pipe as it comes, unless its reader has stalled.
+// A running wuk-sim: the one built here, or under the command in
+// WUK_SIM_COMMAND (such as "cmake/wine-run.sh PREFIX wuk-sim.exe"). Starts
+// it, waits for the ports it bound (--ports-fd, or --ports-file under a
+// command), and stops only this process when it goes. Its log (standard
+// output and error) is read from a pipe as it comes, unless its reader has
+// stalled.
+constexpr char SIM_COMMAND[] = "WUK_SIM_COMMAND";
 class Sim_Process {
 public:
     // `options` as wuk-sim takes them; without --ports it listens on free
@@ -99,8 +105,10 @@ public:
 private:
     struct Log;  // the pipe, the text read from it, and its reader
 
+    using Clock = std::chrono::steady_clock;
     // Waits for the simulator to exit, once stopped; its exit status, or -1.
     int wait_exit(int timeout_ms);
+    std::string read_ports_file(const std::string& folder, Clock::time_point deadline);
 
     pid_t pid_ = -1;
     Log_Reader reader_;
