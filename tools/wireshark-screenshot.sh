@@ -1,57 +1,51 @@
 #!/usr/bin/env bash
 # Makes docs/wireshark.png: Wireshark's own window, under Xvfb, showing the
-# log of a traced run (the tracing library with the stand-in as the real
-# library, against wuk-sim answering the DSRC configuration with result 7),
-# opened as a user opens it, with the generated plugin.
+# Windows kit's sample log (examples\site.log: wuk.exe traced under Wine
+# against wuk-sim answering the DSRC configuration with result 7 and never
+# answering the uplink parameters; Windows paths only), opened as a user
+# opens it, with the generated plugin, the unit's failed answer selected.
 #   tools/wireshark-screenshot.sh [OUTPUT]
+# Needs build-win/examples/site.log, which tools/test-windows.sh makes (its
+# Package.SampleLog test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs/wireshark.png}")
-if [[ -z ${WUK_OWN_NETWORK:-} ]]; then
-  tools/install-deps.sh screenshot
-  cmake -S . -B build >/dev/null
-  cmake --build build -j"$(nproc)" --target wuk wuk-sim wuketc_gen_trace wuketc_lua >/dev/null
-  exec tools/own-network.sh tools/wireshark-screenshot.sh "$out"
-fi
+log=$PWD/build-win/examples/site.log
+[[ -s $log ]] || { echo "$0: no $log: run tools/test-windows.sh first" >&2; exit 1; }
+tools/install-deps.sh screenshot
+cmake -S . -B build >/dev/null
+cmake --build build -j"$(nproc)" --target wuketc_lua >/dev/null
 
 work=$(mktemp -d)
-ws_pid=
-cleanup() {
-  [[ -n $ws_pid ]] && kill "$ws_pid" 2>/dev/null && wait "$ws_pid" 2>/dev/null
-  stop_sim
-  rm -rf "$work"
-}
-source tools/sim.sh
-trap cleanup EXIT
-
-start_sim "$work/sim.log" --result 2455=7
-WUKETC_TRACE_LOG=$work/wuketc_trace.log WUKETC_REAL=$PWD/build/wuketc_gen/libwuketc_gen.so \
-  LD_LIBRARY_PATH=build/trace build/src/wuk >/dev/null
-stop_sim
+trap 'rm -rf "$work"' EXIT
 
 # A home of its own: no first-start questions, no plugin installed twice;
 # the window as large as the screen.
 mkdir -p "$work/home/wireshark" "$work/runtime"
 chmod 700 "$work/runtime"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
-printf '%s\n' "gui.geometry_main_x: 0" "gui.geometry_main_y: 0" "gui.geometry_main_width: 1280" \
-  "gui.geometry_main_height: 860" "gui.geometry_main_maximized: TRUE" \
-  "gui.geometry_main_upper_pane: 330" > "$work/home/wireshark/recent"
-# Packet 9 is the BST configuration, after the DSRC configuration's answer
-# with the unit's result 7.
-xvfb-run -a -s "-screen 0 1280x860x24" sh -c '
-  wireshark -X "lua_script:$1" -r "$2" -g 9 -o gui.packet_list_show_minimap:FALSE \
+printf '%s\n' "gui.geometry_main_x: 0" "gui.geometry_main_y: 0" "gui.geometry_main_width: 1600" \
+  "gui.geometry_main_height: 1000" "gui.geometry_main_maximized: TRUE" \
+  "gui.geometry_main_upper_pane: 420" > "$work/home/wireshark/recent"
+# Packet 8 is the unit's answer to the DSRC configuration, with its result
+# 7: an expert warning, as is the read of packet 16 that got nothing.
+xvfb-run -a -s "-screen 0 1600x1000x24" sh -c '
+  wireshark -X "lua_script:$1" -r "$2" -g 8 -o gui.packet_list_show_minimap:FALSE \
     -o "gui.column.format:\"No.\",\"%m\",\"Time\",\"%t\",\"Protocol\",\"%p\",\"Info\",\"%i\"" &
   pid=$!
   sleep 8
   # The call in the details pane, all its subtrees expanded (shift+Right):
   # every field of its message.
   window=$(xdotool search --sync --onlyvisible --class wireshark | tail -1)
-  xdotool mousemove 150 462 click 1 key shift+Right
+  xdotool windowsize "$window" 1600 1000
+  sleep 1
+  # The last item of the details pane is the call; expanded whole, its
+  # expert warning shows in colour.
+  xdotool mousemove 150 700 click 1 key End shift+Right
   sleep 1
   import -window "$window" "$3"
   kill $pid
   wait $pid
-' screenshot "$PWD/build/wireshark/wuketc.lua" "$work/wuketc_trace.log" "$out" 2>"$work/wireshark.err" || cat "$work/wireshark.err" >&2
+' screenshot "$PWD/build/wireshark/wuketc.lua" "$log" "$out" 2>"$work/wireshark.err" || cat "$work/wireshark.err" >&2
 [[ -s $out ]] || { echo "$0: no screenshot made" >&2; exit 1; }
 echo "$out"
