@@ -12,9 +12,9 @@
 set -euo pipefail
 
 # iproute2 and util-linux: the private networks of tools/own-network.sh;
-# libssl-dev: libcrypto's SHA-256, which the tracing library links on Linux;
+# nettle-dev: Nettle's SHA-256, which the tracing library links on Linux;
 # tshark (with dumpcap): the tests of the Wireshark plugin.
-want=(cmake g++ make libgtest-dev clang libclang-rt-14-dev valgrind time iproute2 util-linux libssl-dev
+want=(cmake g++ make libgtest-dev clang libclang-rt-14-dev valgrind time iproute2 util-linux nettle-dev
       tshark)
 for set in "$@"; do
   case $set in

@@ -1,5 +1,5 @@
 #include <fcntl.h>
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -24,21 +24,20 @@ bool same(const File_Facts& a, const File_Facts& b) {
 
 // SHA-256 of the first `size` bytes of `descriptor`; false when they cannot
 // all be read.
-bool digest_of(int descriptor, std::uint64_t size, unsigned char* digest) {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    bool ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
+bool digest_of(int descriptor, std::uint64_t size, unsigned char (&digest)[SHA256_DIGEST_SIZE]) {
+    sha256_ctx context;
+    sha256_init(&context);
     unsigned char chunk[16384];
     std::uint64_t left = size;
-    while (ok && left > 0) {
+    while (left > 0) {
         const ssize_t n = read(descriptor, chunk, left < sizeof chunk ? left : sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        ok = n > 0 && EVP_DigestUpdate(context, chunk, static_cast<std::size_t>(n)) == 1;
-        if (ok) left -= static_cast<std::uint64_t>(n);
+        if (n <= 0) return false;
+        sha256_update(&context, static_cast<std::size_t>(n), chunk);
+        left -= static_cast<std::uint64_t>(n);
     }
-    unsigned int length = 0;
-    ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1 && length == 32;
-    EVP_MD_CTX_free(context);
-    return ok;
+    sha256_digest(&context, SHA256_DIGEST_SIZE, digest);
+    return true;
 }
 
 }  // namespace
@@ -53,7 +52,7 @@ Hashed hash_file(const char* path, File_Facts* facts, char* hex) {
     // meanwhile.
     const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) return Hashed::unreadable;
-    unsigned char digest[32];
+    unsigned char digest[SHA256_DIGEST_SIZE];
     Hashed hashed = Hashed::unreadable;
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
         hashed = Hashed::not_regular;
