@@ -123,11 +123,25 @@ bool fail(const char** why, const char* reason) {
     return false;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+// Per byte: its value as a lowercase hex digit, or -1; and whether it is a
+// control character. Tables, so that a line of a whole data area (14,104
+// digits) costs no comparison per character.
+struct Character_Classes {
+    signed char hex[256];
+    bool control[256];
+};
+constexpr Character_Classes CLASSES = [] {
+    Character_Classes t{};
+    for (int c = 0; c < 256; ++c) {
+        t.hex[c] = c >= '0' && c <= '9' ? static_cast<signed char>(c - '0')
+                   : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                                          : -1;
+        t.control[c] = c < 0x20 || c == 0x7f;
+    }
+    return t;
+}();
+
+int hex_value(char c) { return CLASSES.hex[static_cast<unsigned char>(c)]; }
 
 // --- the keys of a call line --------------------------------------------
 
@@ -552,9 +566,9 @@ bool line_pid(const char* line, std::size_t length, unsigned long* pid) {
 }
 
 bool has_control(const char* line, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(line[i]) < 0x20 || line[i] == 0x7f) return true;
-    return false;
+    bool any = false;
+    for (std::size_t i = 0; i < length; ++i) any |= CLASSES.control[static_cast<unsigned char>(line[i])];
+    return any;
 }
 
 bool parse_header(const char* line, int* version, const char** why) {
@@ -603,7 +617,9 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
             value = Text{line + at + 1, static_cast<std::size_t>(close - (line + at + 1))};
             at = static_cast<std::size_t>(close - line) + 1;
         } else {
-            while (at < length && line[at] != ' ') ++at;
+            // To the next blank: a data area's 14,104 digits in one search.
+            const char* blank = static_cast<const char*>(std::memchr(line + at, ' ', length - at));
+            at = blank ? static_cast<std::size_t>(blank - line) : length;
             value.length = static_cast<std::size_t>(line + at - value.begin);
         }
         if (at < length) {
