@@ -12,6 +12,7 @@
 // complaints go to standard error, which the fuzzer's -close_fd_mask=2 mutes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -55,6 +56,10 @@ void parse_line(const char* text, std::size_t length) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The list's complaints, one for most inputs, are buffered: a write
+    // call each would cost the fuzzer a quarter of its pace.
+    static char complaints[1 << 16];
+    std::setvbuf(stderr, complaints, _IOFBF, sizeof complaints);
     const std::size_t name = std::strlen(ignore_list::ENTRY);
     std::memcpy(entry, ignore_list::ENTRY, name);
     entry[name] = '=';

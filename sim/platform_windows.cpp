@@ -31,7 +31,8 @@ BOOL WINAPI console_stop(DWORD event) {
     const char* line = stop_line(event);
     if (line == nullptr) return FALSE;  // a closed window, a logoff: the system ends it
     EnterCriticalSection(&serving);
-    log_stop_line(line);
+    // The loop waits, its log all out: the line comes after a whole one.
+    write_stop_line(line);
     ExitProcess(sim::EXIT_OK);
 }
 
