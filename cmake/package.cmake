@@ -6,9 +6,11 @@
 #   wuk[.exe]                        the program; the place beside it is the
 #                                    vendor's library's, so none ships there
 #   stand-in/, trace/, replay/       the three builds of the controller library
-#   wuk-sim                          the unit simulator (Linux)
-#   trace-on.cmd, trace-off.cmd,     the guide's tracing and replaying steps
-#   replay.cmd                       as scripts (Windows; kit/)
+#                                    (on Windows rehearse/ holds the stand-in)
+#   wuk-sim                          the unit simulator (Linux; on Windows
+#                                    rehearse/wuk-sim.exe)
+#   trace-on.cmd, trace-off.cmd,     the guide's tracing, replaying and
+#   replay.cmd, rehearse.cmd         rehearsing steps as scripts (Windows; kit/)
 #   examples/                        a traced run for rehearsing the desk
 #                                    steps (Windows; tools/sample-log.sh)
 #   wireshark/wuketc.lua             the Wireshark plugin, for reading a log
@@ -22,9 +24,19 @@
 # Every file of the package is of the component kit; a Windows build's
 # debug information is of the component debug, packed apart.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME kit)
-# The shipped binaries: target, folder, and the name it ships as.
-set(binaries wuk:.:wuk.exe wuketc_gen:stand-in:wuketc_gen.dll wuketc_gen_trace:trace:wuketc_gen.dll
-             wuketc_gen_replay:replay:wuketc_gen.dll)
+# The shipped binaries: target, folder, and the name it ships as. On Windows
+# the stand-in ships beside the simulator, what a rehearsal on the site PC
+# needs in one folder.
+if(WIN32)
+  set(stand_in_folder rehearse)
+else()
+  set(stand_in_folder stand-in)
+endif()
+set(binaries wuk:.:wuk.exe wuketc_gen:${stand_in_folder}:wuketc_gen.dll
+             wuketc_gen_trace:trace:wuketc_gen.dll wuketc_gen_replay:replay:wuketc_gen.dll)
+if(WIN32)
+  list(APPEND binaries wuk-sim:rehearse:wuk-sim.exe)
+endif()
 if(WIN32)
   # The program's application manifest (resource type 24, ID 1).
   set(manifest_rc ${PROJECT_BINARY_DIR}/wuk_manifest.rc)
@@ -103,7 +115,7 @@ configure_file(${guide} ${WUK_PACKAGE_GUIDE} @ONLY)
 set(texts ${WUK_PACKAGE_GUIDE}:SITE.txt ${PROJECT_SOURCE_DIR}/NOTICE:NOTICE.txt
           ${PROJECT_SOURCE_DIR}/CHANGES:CHANGES.txt ${WUKETC_LUA_FILE}:wireshark/wuketc.lua)
 if(WIN32)
-  foreach(script trace-on trace-off replay)
+  foreach(script trace-on trace-off replay rehearse)
     list(APPEND texts ${PROJECT_SOURCE_DIR}/kit/${script}.cmd:${script}.cmd)
   endforeach()
 endif()

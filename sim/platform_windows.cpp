@@ -1,5 +1,6 @@
 // The simulator's Windows pieces: a stop is Ctrl+C or Ctrl+Break in its
-// console, and the bound ports go to a file (--ports-file).
+// console, and the bound ports go to a file (--ports-file), the process id
+// to another (--pid-file).
 #include "platform_windows.h"
 
 #include <io.h>
@@ -50,6 +51,8 @@ void hold_stops() {
 }
 
 bool descriptor_is_open(int fd) { return _get_osfhandle(fd) != -1; }
+
+unsigned long process_id() { return GetCurrentProcessId(); }
 
 // The console or a pipe takes what it is given; nothing here waits apart.
 std::size_t write_log(const char* data, std::size_t size) {

@@ -193,6 +193,12 @@ int serve(const Serve_Options& options) {
     // they are ends the first wait instead of being lost.
     hold_stops();
 
+    if (!options.pid_file.empty()) {
+        std::FILE* out = std::fopen(options.pid_file.c_str(), "w");
+        if (!out || std::fprintf(out, sim::PID_FORMAT, process_id()) < 0 || std::fclose(out) != 0)
+            return fail("cannot write the process id to " + options.pid_file,
+                        std::strerror(errno));
+    }
     io::Socket listeners[ports::COUNT];
     std::uint16_t bound[ports::COUNT];
     for (int role = 0; role < ports::COUNT; ++role)

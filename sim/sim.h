@@ -65,6 +65,8 @@ std::size_t write_log(const char* data, std::size_t size);
 void write_stop_line(const char* line);
 // True when descriptor `fd` of this process is open.
 bool descriptor_is_open(int fd);
+// This process's id, as the system's own tools name it.
+unsigned long process_id();
 // Where an option applies: the bound ports go to a descriptor on POSIX, to
 // a file on Windows.
 enum class Where { everywhere, posix, windows };
@@ -90,6 +92,7 @@ struct Serve_Options {
                                          ports::UNIT_DEFAULTS[2], ports::UNIT_DEFAULTS[3]};
     int ports_fd = -1;       // where the bound ports go, or none
     std::string ports_file;  // or there (Windows), when not empty
+    std::string pid_file;    // where the process id goes (Windows), when not empty
     Faults faults;
 };
 

@@ -24,6 +24,10 @@ constexpr std::uint8_t INITIAL_LINK_MODE = 0;
 constexpr char PORTS_FD_OPTION[] = "--ports-fd";
 constexpr char PORTS_FILE_OPTION[] = "--ports-file";
 constexpr char PORTS_FORMAT[] = "%u %u %u %u\n";
+// On Windows --pid-file PATH writes the process id there in this form
+// before the ports are bound, for a script that stops the simulator by it.
+constexpr char PID_FILE_OPTION[] = "--pid-file";
+constexpr char PID_FORMAT[] = "%lu\n";
 
 // Frame lines read "rx <id> <name>[ (<brief fields>)]: <hex>", and "tx"
 // alike: the fields as "BeaconId 18", where the message has any; the data as
@@ -49,7 +53,8 @@ constexpr int TRICKLE_GAP_MS = 150;
 constexpr std::uint16_t UNKNOWN_ID = 1;
 
 // 0 after a stop signal and --help; 1 for a usage error, a port that cannot
-// be bound, a --ports-fd descriptor that cannot be written or a failed wait.
+// be bound, a --ports-fd descriptor or --ports-file or --pid-file file that
+// cannot be written, or a failed wait.
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_ERROR = 1;
 

@@ -167,6 +167,13 @@ const std::vector<Option_Row>& option_rows() {
              o->ports_file = v;
          },
          Where::windows},
+        {sim::PID_FILE_OPTION + 2, "PATH",
+         "first write this process's id to the file PATH (for taskkill /f /pid)",
+         [](Value v, Serve_Options* o) {
+             if (v.empty()) throw Usage_Error{"the file needs a name"};
+             o->pid_file = v;
+         },
+         Where::windows},
         {"help", "", "print this list and exit (also -h)", nullptr},
     };
     static const std::vector<Option_Row> here = [] {

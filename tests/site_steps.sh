@@ -4,7 +4,8 @@
 # the command lines of its SITE.txt there, in cmd, each block of them as one
 # batch started from another drive (Z:). The stand-in library plays the
 # vendor's, on a drive E: of its own, and wuk-sim the unit. The kit's
-# scripts are also tried in every state of the folder they refuse.
+# scripts are also tried in every state of the folder they refuse, and the
+# rehearsal on one PC against the zip's own wuk-sim.exe.
 #   site_steps.sh ZIP VERSION WINE_PREFIX [OTHER_DLL]
 # OTHER_DLL: a stand-in library of the other calling convention, which this
 # package's wuk.exe must refuse to start with. Needs WUK_SIM (the simulator)
@@ -23,15 +24,29 @@ site=$drive_c/wuk
 usb=$prefix/dosdevices/e:
 
 source "$repository/tools/sim.sh"
+# The second window: its block as typed, with the simulator's ports and
+# process id written to files, in the background, stopped by that id as
+# nothing here can press Ctrl+C in it.
+second_ports=$drive_c/second-window-ports.txt
+second_pid=$drive_c/second-window-pid.txt
+second_window=
+stop_second_window() {
+  [[ -n ${second_window:-} ]] || return 0
+  [[ ! -s $second_pid ]] || "$wine_run" "$prefix" taskkill /f /pid "$(tr -dc 0-9 <"$second_pid")" >/dev/null 2>&1 || true
+  wait "$second_window" 2>/dev/null || true
+  second_window=
+  rm -f "$second_ports" "$second_pid"
+}
 work=$(mktemp -d)
-trap 'stop_sim; rm -rf "$work" "$site" "$drive_c/logs"; rm -f "$usb"' EXIT
+trap 'stop_sim; stop_second_window; rm -rf "$work" "$site" "$drive_c/logs"; rm -f "$usb"' EXIT
 failures=0
 fail() { echo "site steps, $top: $*" >&2; failures=$((failures + 1)); }
 
 # Blocks of the guide's command lines: each run of indented lines under a
 # numbered heading ("4. RUNNING AGAINST THE UNIT") is one block, its
 # commands the lines after a prompt ("C:\wuk> "). Written as
-# blocks/<heading>.<n>.bat, with CR LF. A script typed at the prompt comes
+# blocks/<heading>.<n>.bat, with CR LF; the text of every block, commands
+# or not, as blocks/<heading>.<n>.txt. A script typed at the prompt comes
 # back to it, a script started from a batch only when called: the kit's
 # scripts are called. Wine's fc only pretends to compare, so a comparison
 # the guide makes with it is left to this script.
@@ -42,6 +57,7 @@ write_blocks() {
                         n = 0; in_block = 0; next }
     /^    / {
       if (!in_block) { in_block = 1; n++ }
+      print substr($0, 5) > (dir "/" heading "." n ".txt")
       if (match($0, /^    [A-Z]:\\[^>]*> /)) {
         command = substr($0, RLENGTH + 1)
         if (command ~ /^[^ ]+\.cmd( |$)/) command = "call " command
@@ -55,12 +71,13 @@ write_blocks() {
 
 # run_batch FILE NAME: runs the batch FILE in cmd from a folder of drive Z:,
 # as a window opened elsewhere than C:, its window into console.NAME.txt.
+# Batches of other names may run meanwhile, each a window of its own.
 run_batch() {
   mkdir -p "$work/z"
-  cp "$1" "$drive_c/steps.bat"
+  cp "$1" "$drive_c/steps.$2.bat"
   (cd "$work/z" && env -u WUKETC_TRACE_LOG -u WUKETC_REPLAY -u WUKETC_REPLAY_IGNORE -u WUKETC_REAL \
-     "$wine_run" "$prefix" cmd /c 'C:\steps.bat') 2>&1 | tr -d '\r' >"$work/console.$2.txt" || true
-  rm -f "$drive_c/steps.bat"
+     -u WUKETC_DEBUG "$wine_run" "$prefix" cmd /c "C:\\steps.$2.bat") 2>&1 | tr -d '\r' >"$work/console.$2.txt" || true
+  rm -f "$drive_c/steps.$2.bat"
 }
 
 # run_block NAME: runs that block of the guide.
@@ -97,13 +114,13 @@ rm -f "$usb"
 ln -s "$work/usb" "$usb"
 
 unpack
-cp "$site/stand-in/wuketc_gen.dll" "$work/usb/"
+cp "$site/rehearse/wuketc_gen.dll" "$work/usb/"
 
 # The guide's table of export names: the row of this package names what its
 # libraries export.
 row=$(text SITE.txt | grep -E " $top\.zip\$" | head -n 1 | sed -E "s/ +$top\.zip\$//; s/^ +//")
 listed=$(sed 's/, /\n/g' <<<"$row" | sort | tr '\n' ' ')
-for dll in stand-in trace replay; do
+for dll in rehearse trace replay; do
   exported=$(i686-w64-mingw32-objdump -p "$site/$dll/wuketc_gen.dll" |
                sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' | sort | tr '\n' ' ')
   [[ $exported == "$listed" ]] || fail "$dll\\wuketc_gen.dll exports [$exported]; the guide lists [$listed] for $top"
@@ -154,7 +171,7 @@ if [[ -n $other_dll ]]; then
     fail "wuk.exe ran with the other convention's library: $(text run.txt)"
   grep -qx '0' "$work/console.RUNNING_AGAINST_THE_UNIT.1.txt" && fail "exit status 0 with the other convention's library"
   stop_sim
-  cp "$site/stand-in/wuketc_gen.dll" "$work/usb/"
+  cp "$site/rehearse/wuketc_gen.dll" "$work/usb/"
   run_block RUNNING_AGAINST_THE_UNIT.1   # back to the right library, no unit
 fi
 
@@ -187,7 +204,7 @@ what_is() {
 state() { echo "$(what_is "$site/wuketc_gen.dll") $(what_is "$site/wuketc_gen_real.dll")"; }
 
 echo "site steps, $top: the kit's scripts, and each of their refusals"
-cp "$site/stand-in/wuketc_gen.dll" "$vendor"
+cp "$site/rehearse/wuketc_gen.dll" "$vendor"
 logs=$drive_c/logs
 mkdir -p "$logs"
 cp "$site/examples/site.log" "$logs/site.log"
@@ -226,10 +243,13 @@ tracer vendor|C:\wuk\replay.cmd C:\logs\site.log|1|replay: nothing changed: wuke
 vendor none|C:\wuk\replay.cmd C:\logs\site.log|1|replay: nothing changed: the wuketc_gen.dll beside wuk.exe is not the replaying library|vendor none
 none none|C:\wuk\replay.cmd C:\logs\site.log|0|replay: replayed C:\logs\site.log|none none
 replayer none|C:\wuk\replay.cmd C:\logs\site.log|0|replay: replayed C:\logs\site.log|replayer none
+vendor none|C:\wuk\rehearse.cmd|1|rehearse: nothing changed: |vendor none
+tracer vendor|C:\wuk\rehearse.cmd|1|rehearse: nothing changed: a wuketc_gen.dll lies beside wuk.exe|tracer vendor
+none vendor|C:\wuk\rehearse.cmd --silent 2460|1|rehearse: nothing changed: wuketc_gen_real.dll is beside wuk.exe|none vendor
 ROWS
 rm -rf "$logs"
 set_state none none
-cp "$site/stand-in/wuketc_gen.dll" "$site/wuketc_gen.dll"   # the vendor's, as set up
+cp "$site/rehearse/wuketc_gen.dll" "$site/wuketc_gen.dll"   # the vendor's, as set up
 
 # header_names_the_vendor LOG: the first line of a traced run's log.
 header_names_the_vendor() {
@@ -320,6 +340,106 @@ run_block REHEARSING_WITH_THE_SAMPLE_LOG.1
 same_run "$site/examples/run.txt" "$site/examples/replay.txt"
 grep -q '^replay: replayed C:\\wuk\\examples\\site.log' "$work/console.REHEARSING_WITH_THE_SAMPLE_LOG.1.txt" ||
   fail "replay.cmd did not replay the sample: $(cat "$work/console.REHEARSING_WITH_THE_SAMPLE_LOG.1.txt")"
+
+# Rehearsing on this PC, from the zip alone: its blocks found by what they
+# run. rehearse_block PATTERN: the first block of the section with a command
+# line matching PATTERN (grep -E), by name.
+rehearse_block() {
+  local file
+  for file in $(cd "$work/blocks" && ls REHEARSING_ON_THIS_PC.*.bat | sort -t. -k2 -n); do
+    grep -qE "$1" "$work/blocks/$file" && { basename "$file" .bat; return 0; }
+  done
+  fail "the rehearsing section has no block that runs [$1]"
+  return 1
+}
+# The folder's files, with their sums: what a rehearsal must leave as it was.
+folder_state() { (cd "$site" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+rehearsal_files() { ls "$drive_c"/users/*/[Tt]emp/wuk-rehearse-* 2>/dev/null || true; }
+
+echo "site steps, $top: rehearsing with rehearse.cmd, each fault the guide shows"
+unpack
+before=$(folder_state)
+rehearsals=0
+for bat in "$work"/blocks/REHEARSING_ON_THIS_PC.*.bat; do
+  block=$(basename "$bat" .bat)
+  grep -q '^rehearse\.cmd\|^call rehearse\.cmd' "$bat" || continue
+  rehearsals=$((rehearsals + 1))
+  # The block after the commands: the verdict, as the guide wraps it.
+  n=${block##*.}
+  verdict=$(tr '\n' ' ' <"$work/blocks/REHEARSING_ON_THIS_PC.$((n + 1)).txt" | sed 's/ *$//')
+  run_block "$block"
+  console=$(cat "$work/console.$block.txt")
+  shown=$(grep '^wuk: ' <<<"$console" || true)
+  [[ $shown == "$verdict" ]] || fail "$block: the window shows [$shown], the guide [$verdict]"
+  grep -q '^rehearse: rehearsed: wuk.exe exit status 0;' <<<"$console" ||
+    fail "$block: rehearse.cmd did not say it rehearsed: $console"
+  grep -q '^wuk-sim: listening on 127.0.0.1 ports ' <<<"$console" && grep -q '^tx 2772 version ' <<<"$console" ||
+    fail "$block: the window shows no log of wuk-sim.exe: $console"
+  if grep -q ' --' "$bat"; then
+    grep -q '^inject: ' <<<"$console" || fail "$block: wuk-sim.exe's log shows no fault played: $console"
+  fi
+  [[ $(folder_state) == "$before" ]] || fail "$block: the folder is not as rehearse.cmd found it: $(diff <(echo "$before") <(folder_state))"
+  [[ -z $(rehearsal_files) ]] || fail "$block: rehearse.cmd leaves $(rehearsal_files)"
+done
+[[ $rehearsals -eq 4 ]] || fail "the rehearsing section runs rehearse.cmd $rehearsals times, not 4"
+
+echo "site steps, $top: rehearse.cmd with the vendor's library in place"
+cp "$vendor" "$site/wuketc_gen.dll"
+before=$(folder_state)
+printf '@call C:\\wuk\\rehearse.cmd\r\n@echo status=%%ERRORLEVEL%%\r\n' >"$work/script.bat"
+run_batch "$work/script.bat" script
+console=$(cat "$work/console.script.txt")
+[[ $console == $'rehearse: nothing changed: '*$'\nstatus=1' ]] || fail "rehearse.cmd beside the vendor's library: $console"
+[[ $(folder_state) == "$before" ]] || fail "rehearse.cmd beside the vendor's library changed the folder"
+[[ -z $(rehearsal_files) ]] || fail "rehearse.cmd beside the vendor's library leaves $(rehearsal_files)"
+rm -f "$site/wuketc_gen.dll"
+
+
+echo "site steps, $top: rehearsing by hand, wuk-sim.exe in a second window"
+if stand_in=$(rehearse_block '^copy rehearse\\wuketc_gen\.dll ') &&
+   sim_block=$(rehearse_block '^rehearse\\wuk-sim\.exe') &&
+   debug_block=$(rehearse_block '^set WUKETC_DEBUG=1') &&
+   trace_block=$(rehearse_block '^call trace-on\.cmd') &&
+   replay_block=$(rehearse_block '^call replay\.cmd '); then
+  run_block "$stand_in"
+  cmp -s "$site/wuketc_gen.dll" "$site/rehearse/wuketc_gen.dll" || fail "$stand_in: no stand-in beside wuk.exe"
+  rm -f "$second_ports" "$second_pid"
+  awk '{ sub(/\r$/, "")
+         if ($0 ~ /^rehearse\\wuk-sim\.exe/)
+           $0 = $0 " --ports-file C:\\second-window-ports.txt --pid-file C:\\second-window-pid.txt"
+         printf "%s\r\n", $0 }' "$work/blocks/$sim_block.bat" >"$work/second_window.bat"
+  run_batch "$work/second_window.bat" second_window &
+  second_window=$!
+  for _ in $(seq 100); do [[ -s $second_ports ]] && break; sleep 0.1; done
+  [[ -s $second_ports ]] || fail "$sim_block: wuk-sim.exe does not listen"
+
+  run_block "$debug_block"
+  console=$(cat "$work/console.$debug_block.txt")
+  expect_nine_steps_read run.txt
+  [[ $(grep -c '^wuketc_gen tx [0-9]* .*: \[57\] \[4b\]' <<<"$console") -eq 9 &&
+     $(grep -c '^wuketc_gen rx [0-9]* .*: <57> <4b>' <<<"$console") -eq 9 ]] ||
+    fail "$debug_block: the stand-in does not show nine frames each way: $console"
+  grep -qx 'wuk: all 9 steps done, the unit reported success' <<<"$console" || fail "$debug_block: no good verdict: $console"
+
+  rm -f "$site/rehearsal.log"
+  run_block "$trace_block"
+  console=$(cat "$work/console.$trace_block.txt")
+  grep -q '^trace-on: tracing is on' <<<"$console" && grep -q '^trace-off: tracing is off' <<<"$console" ||
+    fail "$trace_block: the tracing scripts did not say what they did: $console"
+  expect_nine_steps_read run.txt
+  header_names_the_vendor "$site/rehearsal.log"
+  [[ $(state) == "none none" ]] || fail "$trace_block leaves [$(state)] beside wuk.exe, not nothing"
+  plugin_reads "$site/rehearsal.log" 19
+
+  stop_second_window
+  second=$(cat "$work/console.second_window.txt")
+  [[ $(grep -c '^rx [0-9]' <<<"$second") -eq 18 ]] ||
+    fail "$sim_block: the second window does not show the two runs' 18 requests: $second"
+
+  run_block "$replay_block"
+  same_run "$site/run.txt" "$site/replay.txt"
+  [[ ! -e $site/wuketc_gen.dll ]] || fail "$replay_block leaves a library beside wuk.exe"
+fi
 
 [[ $failures -eq 0 ]] || exit 1
 echo "site steps, $top: passed"
