@@ -278,3 +278,24 @@ TEST(Trace_Format, ANoteIsNeitherAHeaderNorACall) {
 }
 
 }  // namespace
+
+// Every byte value at every place of a line that spans whole words and a
+// tail, among neighbours that would carry or borrow into it: a control
+// character is found wherever it stands, and nothing else is taken for one.
+TEST(Trace_Format, AControlCharacterIsFoundAtAnyPlace) {
+    constexpr std::size_t LENGTH = 19;  // two words and three bytes more
+    for (const char neighbour : {'a', '\x80', '\xff', ' ', '!'}) {
+        for (int c = 0; c < 256; ++c) {
+            const bool control = c < 0x20 || c == 0x7f;
+            for (std::size_t at = 0; at < LENGTH; ++at) {
+                std::string line(LENGTH, neighbour);
+                line[at] = static_cast<char>(c);
+                EXPECT_EQ(trace_format::has_control(line.data(), line.size()), control)
+                    << "byte " << c << " at " << at << " among " << int(static_cast<unsigned char>(neighbour));
+            }
+        }
+    }
+    EXPECT_FALSE(trace_format::has_control("", 0));
+    EXPECT_TRUE(trace_format::has_control("abcdefgh\x7f", 9));
+    EXPECT_FALSE(trace_format::has_control("abcdefgh\x7f", 8)) << "a byte past the length";
+}

@@ -566,8 +566,20 @@ bool line_pid(const char* line, std::size_t length, unsigned long* pid) {
 }
 
 bool has_control(const char* line, std::size_t length) {
+    // Eight bytes at a time: a byte below 0x20 borrows into its top bit
+    // when 0x20 is taken from it, and 0x7f is the byte that 0x7f turns to
+    // zero. Exact for the question asked (is there one), not for which.
+    constexpr std::uint64_t ONES = 0x0101010101010101;
+    constexpr std::uint64_t TOPS = 0x8080808080808080;
+    std::size_t i = 0;
+    for (; i + sizeof(std::uint64_t) <= length; i += sizeof(std::uint64_t)) {
+        std::uint64_t w;
+        std::memcpy(&w, line + i, sizeof w);
+        const std::uint64_t del = w ^ (0x7f * ONES);
+        if ((((w - 0x20 * ONES) & ~w) | ((del - ONES) & ~del)) & TOPS) return true;
+    }
     bool any = false;
-    for (std::size_t i = 0; i < length; ++i) any |= CLASSES.control[static_cast<unsigned char>(line[i])];
+    for (; i < length; ++i) any |= CLASSES.control[static_cast<unsigned char>(line[i])];
     return any;
 }
 
