@@ -133,18 +133,22 @@ const std::vector<Option_Row>& option_rows() {
          }},
         {"bad-frame", "ID:KIND",
          "answer ID (* for every request) with a malformed, badly timed or unknown frame; KIND: " +
-             bad_frame_kind_names() + "; repeatable",
+             bad_frame_kind_names() + "; repeatable, one kind per ID",
          [](Value v, Serve_Options* o) {
              const auto parts = split_at(v, ':', "ID:KIND");
              const Bad_Frame_Kind* kind = find_bad_frame_kind(parts.second);
              if (!kind)
                  throw Usage_Error{"'" + parts.second + "' is no kind (" +
                                    bad_frame_kind_names() + ")"};
-             if (parts.first == EVERY_REQUEST)
+             if (parts.first == EVERY_REQUEST) {
+                 if (o->faults.bad_frame_for_all)
+                     throw Usage_Error{EVERY_REQUEST + std::string(" has a kind already")};
                  o->faults.bad_frame_for_all = kind;
-             else
-                 o->faults.bad_frames[message_id(parts.first, catalogue::is_request, ANSWERED)] =
-                     kind;
+                 return;
+             }
+             const std::uint16_t id = message_id(parts.first, catalogue::is_request, ANSWERED);
+             if (!o->faults.bad_frames.emplace(id, kind).second)
+                 throw Usage_Error{parts.first + " (" + catalogue::name(id) + ") has a kind already"};
          }},
         {sim::PORTS_FD_OPTION + 2, "N",
          "once listening, write the bound ports to descriptor N (3 or more, open) as \"A B C "

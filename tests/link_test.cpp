@@ -654,6 +654,9 @@ TEST(Simulator_Options, RefusalsNameWhatIsWrong) {
         {{"--ports-fd", fd}, "--ports-fd: descriptor " + fd + " is not open"},
         {{"--result", "2455=1", "--result", "2455=2"},
          "--result: 2455 (DSRC configuration) has a result already"},
+        {{"--bad-frame", "2460:short", "--bad-frame", "2460:late"},
+         "--bad-frame: 2460 (GET time) has a kind already"},
+        {{"--bad-frame", "*:noise", "--bad-frame", "*:noise"}, "--bad-frame: * has a kind already"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {WUK_SIM_PATH, "--ports", "0,0,0,0"};
