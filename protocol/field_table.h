@@ -146,7 +146,7 @@ constexpr bool rows_agree() {
     for (const Field& f : ROWS) {
         // A width the kind can hold.
         if (f.kind == Kind::unsigned_int && f.width != 1 && f.width != 2 && f.width != 4) return false;
-        if ((f.kind == Kind::signed_int || f.kind == Kind::clock_seconds) && f.width != 4) return false;
+        if (f.kind == Kind::clock_seconds && f.width != 4) return false;
         if (f.width == 0) return false;
         // One filter name, one meaning: rows that share it share the rest.
         for (const Field& g : ROWS)

@@ -32,7 +32,6 @@ std::int64_t value(const Field& field, const std::uint8_t* data) {
         return field.width == 1   ? data[field.offset]
                : field.width == 2 ? get_u16(data, field.offset)
                                   : get_u32(data, field.offset);
-    case Kind::signed_int:
     case Kind::clock_seconds:
         return get_i32(data, field.offset);
     case Kind::characters:

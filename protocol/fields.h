@@ -15,7 +15,6 @@ enum class Direction { request, response };
 
 enum class Kind {
     unsigned_int,   // little-endian, 1, 2 or 4 bytes
-    signed_int,     // little-endian two's complement, 4 bytes
     characters,     // one character a byte, as the unit sends them
     bytes,          // a block shown as hex
     clock_seconds,  // signed 4 bytes: seconds since 1970-01-01 00:00 UTC
@@ -50,8 +49,8 @@ const Field* at(std::uint16_t id, Direction direction, std::size_t offset);
 // The name of `value` among the field's value names, or null.
 const char* value_name(const Field& field, std::uint32_t value);
 
-// The field's value from the data area: unsigned, or sign-extended for the
-// signed kinds; 0 for characters and byte blocks.
+// The field's value from the data area: unsigned, or sign-extended for a
+// clock; 0 for characters and byte blocks.
 std::int64_t value(const Field& field, const std::uint8_t* data);
 
 // The message's brief fields that lie within its first `extent` data bytes,

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DWUK_FUZZ=ON -DBUILD_TESTING=OFF \
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DWUK_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWUK_FUZZ_SECONDS="$seconds" >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzzers
 

@@ -38,7 +38,6 @@ std::string quoted(const char* text) {
 const char* kind_name(fields::Kind kind) {
     switch (kind) {
     case fields::Kind::unsigned_int: return "unsigned";
-    case fields::Kind::signed_int: return "signed";
     case fields::Kind::characters: return "characters";
     case fields::Kind::bytes: return "bytes";
     case fields::Kind::clock_seconds: return "clock";

@@ -9,9 +9,6 @@
 #include "socket_io.h"
 
 #if defined(_WIN32)
-#ifndef _WIN32_WINNT
-#define _WIN32_WINNT 0x0600  // WSAPoll
-#endif
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>

@@ -1,0 +1,38 @@
+# cmake -DFOLDER=DIR -DWITHIN=DIR;DIR... -DSTAMP=FILE -P check-includes.cmake
+# Every #include "..." of the sources and headers in FOLDER names a file of
+# one of the folders WITHIN: what a folder may include is its own and what
+# lies below it. Writes STAMP when they all do; otherwise names each one
+# that does not, with its file and line, and fails.
+cmake_minimum_required(VERSION 3.22)
+foreach(var FOLDER WITHIN STAMP)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} not given")
+  endif()
+endforeach()
+
+file(GLOB files ${FOLDER}/*.h ${FOLDER}/*.cpp)
+set(failures "")
+foreach(file IN LISTS files)
+  file(STRINGS ${file} lines)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(name ${CMAKE_MATCH_1})
+      set(found FALSE)
+      foreach(folder IN LISTS WITHIN)
+        if(EXISTS ${folder}/${name})
+          set(found TRUE)
+        endif()
+      endforeach()
+      if(NOT found)
+        string(APPEND failures "  ${file}:${number}: ${name}\n")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(failures)
+  list(JOIN WITHIN ", " within)
+  message(FATAL_ERROR "includes from outside ${within}:\n${failures}")
+endif()
+file(TOUCH ${STAMP})
