@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "hex_text.h"
 #include "trace_format.h"
 #include "trace_run.h"
 
@@ -25,25 +26,7 @@ namespace {
 
 constexpr char BST_PROGRESS[] = "SET BST Configuration - 2457 with BeaconId ";
 
-bool under_commands() { return std::getenv("WUK_TRACE_COMMAND") != nullptr; }
-
-// The program through the tracing library, with `real` as the real library.
-Program_Run traced_run(const Temp_Dir& dir, const std::string& log, const std::string& real) {
-    std::vector<std::string> environment = {"WUKETC_TRACE_LOG=" + log};
-    if (!under_commands()) {
-        environment.push_back("LD_LIBRARY_PATH=" + folder_of(WUK_TRACE_LIBRARY));
-        environment.push_back("WUKETC_REAL=" + real);
-    }
-    return run_in(dir.path(), program_command("WUK_TRACE_COMMAND"), environment);
-}
-
-Program_Run replayed_run(const Temp_Dir& dir, const std::string& log,
-                 std::vector<std::string> environment = {}) {
-    environment.push_back("WUKETC_REPLAY=" + log);
-    if (!under_commands())
-        environment.push_back("LD_LIBRARY_PATH=" + folder_of(WUK_REPLAY_LIBRARY));
-    return run_in(dir.path(), program_command("WUK_REPLAY_COMMAND"), environment);
-}
+bool under_commands() { return std::getenv(TRACE_COMMAND) != nullptr; }
 
 // The BeaconId of the BST progress line, or -1.
 int beacon_id(const std::string& output) {
@@ -289,13 +272,6 @@ std::vector<Crossing> crossings_in_log(const std::string& log) {
                          call.message_id, data});
     }
     return found;
-}
-
-std::vector<std::uint8_t> bytes_of_hex(const std::string& hex) {
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
 }
 
 TEST(Lossless, TheLogHoldsExactlyWhatCrossedTheLibraryBoundary) {

@@ -162,12 +162,6 @@ std::string fixture_log() {
     return log;
 }
 
-void expect_clean(const Tshark_Fields& run) {
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(run.lua_complaints.empty()) << run.lua_complaints.front();
-    EXPECT_TRUE(run.faulty_packets.empty()) << "packet " << run.faulty_packets.front();
-}
-
 TEST(Wireshark_Fields, TheFixtureCoversEveryMessageInBothDirectionsAndEveryField) {
     std::set<std::string> requests, responses, filters;
     for (const Field_Case& c : FIELD_CASES) {
