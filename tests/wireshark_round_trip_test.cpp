@@ -6,12 +6,6 @@
 // writes byte for byte. Each test runs in a network of its own.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <map>
 #include <regex>
@@ -25,8 +19,6 @@
 #include "trace_format.h"
 #include "trace_run.h"
 #include "tshark.h"
-
-extern char** environ;
 
 namespace {
 
@@ -167,44 +159,25 @@ TEST(Wireshark_Round_Trip, TsharkReadsWhatTheProjectsReaderReadsAndTheProgramPri
 // dumpcap on loopback, writing `file`, stopped and awaited when it goes.
 class Capture {
 public:
-    Capture(const Temp_Dir& dir, const std::string& file) : err_(dir.file("dumpcap.errors")) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> words = {WUK_DUMPCAP, "-i", "lo", "-f", "tcp", "-w", file};
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(&w[0]);
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, WUK_DUMPCAP, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Capture() { stop(); }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
+    Capture(const Temp_Dir& dir, const std::string& file)
+        : err_(dir.file("dumpcap.errors")),
+          dumpcap_({WUK_DUMPCAP, "-i", "lo", "-f", "tcp", "-w", file}, err_) {}
 
     // True once dumpcap says it captures.
     bool started() const {
-        for (int i = 0; i < 100 && pid_ > 0; ++i) {
+        for (int i = 0; i < 100; ++i) {
             if (slurp(err_).find("Capturing on") != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
     }
     // Its exit status.
-    int stop() {
-        if (pid_ <= 0) return -1;
-        kill(pid_, SIGINT);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int stop() { return dumpcap_.stop(); }
     std::string errors() const { return slurp(err_); }
 
 private:
     std::string err_;
-    pid_t pid_ = -1;
+    Background_Program dumpcap_;
 };
 
 // A traced run against wuk-sim with `faults`, captured on loopback into
