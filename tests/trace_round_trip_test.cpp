@@ -166,10 +166,15 @@ struct Three_Runs {
     Program_Run direct, traced, replayed;
 };
 
+// `environment` for the direct and the traced run (the vendor double's
+// habit), `replay_environment` for the replay.
 Three_Runs run_three_ways(const Temp_Dir& dir, const std::string& log, const std::string& library,
-                          std::vector<std::string> replay_environment = {}) {
-    Program_Run direct = run_in(dir.path(), {WUK_PATH}, {"LD_LIBRARY_PATH=" + folder_of(library)});
-    Program_Run traced = traced_run(dir, log, library);
+                          std::vector<std::string> replay_environment = {},
+                          std::vector<std::string> environment = {}) {
+    std::vector<std::string> direct_environment = environment;
+    direct_environment.push_back("LD_LIBRARY_PATH=" + folder_of(library));
+    Program_Run direct = run_in(dir.path(), {WUK_PATH}, direct_environment);
+    Program_Run traced = traced_run(dir, log, library, std::move(environment));
     Program_Run replayed = replayed_run(dir, log, std::move(replay_environment));
     return {std::move(direct), std::move(traced), std::move(replayed)};
 }
@@ -205,12 +210,12 @@ TEST(Vendor_Habits, TheLogHoldsTheProgramsCallsAsTheProgramMadeThem) {
     if (under_commands()) GTEST_SKIP() << "the round trip alone runs under the commands";
     struct Row {
         const char* name;
-        const char* library;
+        const char* habit;  // the vendor double's
         const char* note;  // the note the run ends with, after the pid; "" for none
     };
     const Row rows[] = {
-        {"self_calls_and_scribbles", WUK_MEDDLING_LIBRARY, ""},
-        {"a_thread_of_its_own", WUK_THREADED_LIBRARY,
+        {"self_calls_and_scribbles", "meddles", ""},
+        {"a_thread_of_its_own", "own_thread",
          " other_threads=20: calls from threads other than the program's, passed to the real library unlogged"},
     };
     for (const Row& row : rows) {
@@ -218,7 +223,8 @@ TEST(Vendor_Habits, TheLogHoldsTheProgramsCallsAsTheProgramMadeThem) {
         Temp_Dir dir;
         const std::string log = dir.file("trace.log");
         const auto [direct, traced, replayed] =
-            run_three_ways(dir, log, row.library, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"});
+            run_three_ways(dir, log, WUK_VENDOR_LIBRARY, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"},
+                           {std::string("WUK_VENDOR_HABIT=") + row.habit});
 
         ASSERT_EQ(direct.exit_status, 0) << direct.output;
         EXPECT_EQ(traced.exit_status, 0);
