@@ -6,26 +6,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include "env_path.h"
 #include "log_source.h"
 
 namespace log_source {
 namespace {
 
-constexpr DWORD WIDE_PATH_SIZE = 32768;  // the longest path Windows takes
-constexpr int ENTRY_SIZE = 64;
-
-wchar_t wide[WIDE_PATH_SIZE];
+wchar_t wide[env_path::WIDE_PATH_SIZE];
 
 }  // namespace
 
 Opened open(const char* entry, char* name, std::size_t name_size, std::FILE** file, char* reason,
             std::size_t reason_size) {
-    wchar_t wide_entry[ENTRY_SIZE];
-    if (MultiByteToWideChar(CP_UTF8, 0, entry, -1, wide_entry, ENTRY_SIZE) == 0)
-        return Opened::unnamed;
-    const DWORD named = GetEnvironmentVariableW(wide_entry, wide, WIDE_PATH_SIZE);
-    if (named == 0) return Opened::unnamed;
-    if (named >= WIDE_PATH_SIZE ||
+    const env_path::Read named = env_path::read(entry, wide);
+    if (named == env_path::Read::unnamed || named == env_path::Read::bad_name) return Opened::unnamed;
+    if (named == env_path::Read::too_long ||
         WideCharToMultiByte(CP_UTF8, 0, wide, -1, name, static_cast<int>(name_size), nullptr,
                             nullptr) == 0)
         return Opened::too_long;

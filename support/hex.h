@@ -1,5 +1,6 @@
 // The one writer of bytes as hex text: the simulator's log, the trace log's
-// data field and the stand-in library's frame dump.
+// data field, the real library's SHA-256 in its header and the stand-in
+// library's frame dump.
 #ifndef WUK_SUPPORT_HEX_H
 #define WUK_SUPPORT_HEX_H
 

@@ -19,6 +19,7 @@
 
 #include "controller_link.h"
 #include "frame.h"
+#include "hex_text.h"
 #include "messages.h"
 #include "link_waits.h"
 #include "child_process.h"
@@ -30,15 +31,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 const std::uint8_t LOOPBACK[4] = {127, 0, 0, 1};
 
+// As the simulator logs a frame's data.
 std::string hex(const Bytes& bytes) {
-    if (bytes.empty()) return "(no data)";
-    std::ostringstream out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        char pair[4];
-        std::snprintf(pair, sizeof pair, "%s%02x", i ? " " : "", bytes[i]);
-        out << pair;
-    }
-    return out.str();
+    return bytes.empty() ? "(no data)" : hex_of(bytes.data(), bytes.size(), " ");
 }
 
 std::uint8_t connect(const Sim_Process& sim) {

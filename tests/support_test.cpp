@@ -1,13 +1,23 @@
-// The shared services: the decimal reader, the hex writer, the monotonic
-// clock and the sleep.
+// The shared services: the decimal reader, the hex writer, the clocks, the
+// sleep and the thread's id, the FILETIME epoch, and on Windows an
+// environment entry read as a wide path.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <thread>
 
 #include "decimal.h"
+#include "filetime.h"
 #include "hex.h"
 #include "os_time.h"
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "env_path.h"
+#endif
 
 namespace {
 
@@ -94,5 +104,64 @@ TEST(Os_Time, SleepLastsAtLeastItsTimeOnTheMonotonicClock) {
     os_time::sleep_us(-5000);  // a time already past costs nothing
     EXPECT_LT(os_time::monotonic_us() - start, 5000);
 }
+
+TEST(Os_Time, TheWallClockCountsMicrosecondsSince1970Utc) {
+    const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
+    const std::int64_t us = os_time::utc_us();
+    const std::int64_t after = static_cast<std::int64_t>(std::time(nullptr));
+    EXPECT_GE(us, before * 1000000);
+    EXPECT_LT(us, (after + 1) * 1000000);
+}
+
+TEST(Os_Time, EachThreadHasAnIdOfItsOwnAndNeverZero) {
+    const unsigned long mine = os_time::thread_id();
+    unsigned long other = 0;
+    std::thread([&other] { other = os_time::thread_id(); }).join();
+    EXPECT_NE(mine, 0u);
+    EXPECT_NE(other, 0u);
+    EXPECT_NE(other, mine);
+}
+
+TEST(Filetime, TicksSince1601AreMicrosecondsSince1970) {
+    const struct {
+        const char* name;
+        std::uint32_t high, low;
+        std::int64_t us;
+    } cases[] = {
+        {"1970-01-01", 27111902, 3577643008u, 0},
+        {"1601-01-01", 0, 0, -11644473600LL * 1000000},
+        {"2027-01-03 and 1234567.8 us", 31300373, 1624744270u, 1798934400LL * 1000000 + 1234567},
+    };
+    for (const auto& c : cases) EXPECT_EQ(filetime::utc_us(c.high, c.low), c.us) << c.name;
+}
+
+#if defined(_WIN32)
+// Set outside the code page, unset or empty, as the tracing and replaying
+// libraries find their paths.
+TEST(Env_Path, AnEntryIsReadAsAWidePath) {
+    static wchar_t path[env_path::WIDE_PATH_SIZE];
+    const std::wstring outside = L"C:\\logs\\\u00e9t\u00e9 \u65e5\u672c.log";
+    const struct {
+        const char* name;
+        const wchar_t* value;  // nullptr: unset
+        env_path::Read read;
+    } cases[] = {
+        {"outside the code page", outside.c_str(), env_path::Read::named},
+        {"unset", nullptr, env_path::Read::unnamed},
+        {"empty", L"", env_path::Read::unnamed},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(SetEnvironmentVariableW(L"WUK_TEST_PATH", c.value)) << c.name;
+        path[0] = L'\0';
+        EXPECT_EQ(env_path::read("WUK_TEST_PATH", path), c.read) << c.name;
+        if (c.read == env_path::Read::named) {
+            EXPECT_EQ(std::wstring(path), c.value) << c.name;
+        }
+    }
+    SetEnvironmentVariableW(L"WUK_TEST_PATH", nullptr);
+    const std::string long_name(64, 'N');
+    EXPECT_EQ(env_path::read(long_name.c_str(), path), env_path::Read::bad_name);
+}
+#endif
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "hex_text.h"
 #include "trace_format.h"
 #include "trace_run.h"
 
@@ -25,25 +26,7 @@ namespace {
 
 constexpr char BST_PROGRESS[] = "SET BST Configuration - 2457 with BeaconId ";
 
-bool under_commands() { return std::getenv("WUK_TRACE_COMMAND") != nullptr; }
-
-// The program through the tracing library, with `real` as the real library.
-Program_Run traced_run(const Temp_Dir& dir, const std::string& log, const std::string& real) {
-    std::vector<std::string> environment = {"WUKETC_TRACE_LOG=" + log};
-    if (!under_commands()) {
-        environment.push_back("LD_LIBRARY_PATH=" + folder_of(WUK_TRACE_LIBRARY));
-        environment.push_back("WUKETC_REAL=" + real);
-    }
-    return run_in(dir.path(), program_command("WUK_TRACE_COMMAND"), environment);
-}
-
-Program_Run replayed_run(const Temp_Dir& dir, const std::string& log,
-                 std::vector<std::string> environment = {}) {
-    environment.push_back("WUKETC_REPLAY=" + log);
-    if (!under_commands())
-        environment.push_back("LD_LIBRARY_PATH=" + folder_of(WUK_REPLAY_LIBRARY));
-    return run_in(dir.path(), program_command("WUK_REPLAY_COMMAND"), environment);
-}
+bool under_commands() { return std::getenv(TRACE_COMMAND) != nullptr; }
 
 // The BeaconId of the BST progress line, or -1.
 int beacon_id(const std::string& output) {
@@ -183,10 +166,15 @@ struct Three_Runs {
     Program_Run direct, traced, replayed;
 };
 
+// `environment` for the direct and the traced run (the vendor double's
+// habit), `replay_environment` for the replay.
 Three_Runs run_three_ways(const Temp_Dir& dir, const std::string& log, const std::string& library,
-                          std::vector<std::string> replay_environment = {}) {
-    Program_Run direct = run_in(dir.path(), {WUK_PATH}, {"LD_LIBRARY_PATH=" + folder_of(library)});
-    Program_Run traced = traced_run(dir, log, library);
+                          std::vector<std::string> replay_environment = {},
+                          std::vector<std::string> environment = {}) {
+    std::vector<std::string> direct_environment = environment;
+    direct_environment.push_back("LD_LIBRARY_PATH=" + folder_of(library));
+    Program_Run direct = run_in(dir.path(), {WUK_PATH}, direct_environment);
+    Program_Run traced = traced_run(dir, log, library, std::move(environment));
     Program_Run replayed = replayed_run(dir, log, std::move(replay_environment));
     return {std::move(direct), std::move(traced), std::move(replayed)};
 }
@@ -222,12 +210,12 @@ TEST(Vendor_Habits, TheLogHoldsTheProgramsCallsAsTheProgramMadeThem) {
     if (under_commands()) GTEST_SKIP() << "the round trip alone runs under the commands";
     struct Row {
         const char* name;
-        const char* library;
+        const char* habit;  // the vendor double's
         const char* note;  // the note the run ends with, after the pid; "" for none
     };
     const Row rows[] = {
-        {"self_calls_and_scribbles", WUK_MEDDLING_LIBRARY, ""},
-        {"a_thread_of_its_own", WUK_THREADED_LIBRARY,
+        {"self_calls_and_scribbles", "meddles", ""},
+        {"a_thread_of_its_own", "own_thread",
          " other_threads=20: calls from threads other than the program's, passed to the real library unlogged"},
     };
     for (const Row& row : rows) {
@@ -235,7 +223,8 @@ TEST(Vendor_Habits, TheLogHoldsTheProgramsCallsAsTheProgramMadeThem) {
         Temp_Dir dir;
         const std::string log = dir.file("trace.log");
         const auto [direct, traced, replayed] =
-            run_three_ways(dir, log, row.library, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"});
+            run_three_ways(dir, log, WUK_VENDOR_LIBRARY, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"},
+                           {std::string("WUK_VENDOR_HABIT=") + row.habit});
 
         ASSERT_EQ(direct.exit_status, 0) << direct.output;
         EXPECT_EQ(traced.exit_status, 0);
@@ -289,13 +278,6 @@ std::vector<Crossing> crossings_in_log(const std::string& log) {
                          call.message_id, data});
     }
     return found;
-}
-
-std::vector<std::uint8_t> bytes_of_hex(const std::string& hex) {
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
 }
 
 TEST(Lossless, TheLogHoldsExactlyWhatCrossedTheLibraryBoundary) {

@@ -6,12 +6,6 @@
 // writes byte for byte. Each test runs in a network of its own.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <map>
 #include <regex>
@@ -21,31 +15,14 @@
 
 #include "catalogue.h"
 #include "child_process.h"
+#include "hex_text.h"
 #include "trace_format.h"
 #include "trace_run.h"
 #include "tshark.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr char BST_PROGRESS[] = "SET BST Configuration - 2457 with BeaconId ";
-
-Program_Run traced_run(const Temp_Dir& dir, const std::string& log) {
-    return run_in(dir.path(), {WUK_PATH},
-                  {"WUKETC_TRACE_LOG=" + log, "LD_LIBRARY_PATH=" + folder_of(WUK_TRACE_LIBRARY),
-                   "WUKETC_REAL=" + std::string(WUK_STAND_IN_LIBRARY)});
-}
-
-std::string hex(const std::uint8_t* bytes, std::size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < size; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
-    }
-    return text;
-}
 
 // A call as the project's own reader reads it from the log.
 struct Logged_Call {
@@ -73,7 +50,7 @@ std::vector<Logged_Call> read_log(const std::string& text) {
 std::string trimmed_hex(const std::vector<std::uint8_t>& data) {
     std::size_t used = data.size();
     while (used > 0 && data[used - 1] == 0) --used;
-    return hex(data.data(), used);
+    return hex_of(data.data(), used);
 }
 
 // The data bytes of wuk-sim's log lines "rx ID NAME: xx xx ...", in order.
@@ -83,11 +60,7 @@ std::vector<std::vector<std::uint8_t>> received(const std::string& sim_log, int 
     for (const std::string& line : lines_of(sim_log)) {
         std::smatch m;
         if (!std::regex_match(line, m, rx)) continue;
-        std::vector<std::uint8_t> bytes;
-        const std::string text = m[1];
-        for (std::size_t at = 0; at + 1 < text.size(); at += 3)
-            bytes.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(at, 2), nullptr, 16)));
-        frames.push_back(bytes);
+        frames.push_back(bytes_of_hex(m[1], 3));
     }
     return frames;
 }
@@ -105,12 +78,6 @@ std::string printed_after(const std::string& output, const std::string& prefix) 
     return "";
 }
 
-void expect_clean(const Tshark_Fields& run) {
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(run.lua_complaints.empty()) << run.lua_complaints.front();
-    EXPECT_TRUE(run.faulty_packets.empty()) << "packet " << run.faulty_packets.front();
-}
-
 struct Traced {
     std::vector<std::string> options;  // wuk-sim's faults
     Program_Run program;
@@ -124,7 +91,7 @@ TEST(Wireshark_Round_Trip, TsharkReadsWhatTheProjectsReaderReadsAndTheProgramPri
                                 {{"--silent", "2460", "--unsolicited", "1408"}, {}, ""}};
     for (Traced& run : runs) {
         Sim_Process sim(with_unit_ports(run.options));
-        run.program = traced_run(dir, log);
+        run.program = traced_run(dir, log, WUK_STAND_IN_LIBRARY);
         ASSERT_EQ(run.program.exit_status, 0) << run.program.output << run.program.errors;
         sim.stop();
         run.sim_log = sim.log();
@@ -192,44 +159,25 @@ TEST(Wireshark_Round_Trip, TsharkReadsWhatTheProjectsReaderReadsAndTheProgramPri
 // dumpcap on loopback, writing `file`, stopped and awaited when it goes.
 class Capture {
 public:
-    Capture(const Temp_Dir& dir, const std::string& file) : err_(dir.file("dumpcap.errors")) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> words = {WUK_DUMPCAP, "-i", "lo", "-f", "tcp", "-w", file};
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(&w[0]);
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, WUK_DUMPCAP, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Capture() { stop(); }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
+    Capture(const Temp_Dir& dir, const std::string& file)
+        : err_(dir.file("dumpcap.errors")),
+          dumpcap_({WUK_DUMPCAP, "-i", "lo", "-f", "tcp", "-w", file}, err_) {}
 
     // True once dumpcap says it captures.
     bool started() const {
-        for (int i = 0; i < 100 && pid_ > 0; ++i) {
+        for (int i = 0; i < 100; ++i) {
             if (slurp(err_).find("Capturing on") != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
     }
     // Its exit status.
-    int stop() {
-        if (pid_ <= 0) return -1;
-        kill(pid_, SIGINT);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int stop() { return dumpcap_.stop(); }
     std::string errors() const { return slurp(err_); }
 
 private:
     std::string err_;
-    pid_t pid_ = -1;
+    Background_Program dumpcap_;
 };
 
 // A traced run against wuk-sim with `faults`, captured on loopback into
@@ -240,7 +188,7 @@ void captured_run(const Temp_Dir& dir, const std::string& capture_file, const st
     ASSERT_TRUE(capture.started()) << capture.errors();
     {
         Sim_Process sim(with_unit_ports(faults));
-        const Program_Run program = traced_run(dir, log);
+        const Program_Run program = traced_run(dir, log, WUK_STAND_IN_LIBRARY);
         ASSERT_EQ(program.exit_status, 0) << program.output << program.errors;
         ASSERT_TRUE(sim.wait_for_log(injected, 1000)) << sim.log();
     }
@@ -276,7 +224,7 @@ TEST(Wireshark_Live_Capture, TheRequestsOnTheWireAreTheLogsWritesAndASplitFrameI
         const int extent = catalogue::request_extent(c.call.message_id, c.data.data());
         ASSERT_GE(extent, 0);
         writes.push_back({std::to_string(c.call.message_id), std::to_string(extent),
-                          hex(c.data.data(), static_cast<std::size_t>(extent))});
+                          hex_of(c.data.data(), static_cast<std::size_t>(extent))});
     }
     ASSERT_EQ(writes.size(), 9u);
     ASSERT_EQ(requests.size(), writes.size());

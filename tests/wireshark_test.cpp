@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "child_process.h"
 #include "fields.h"
 #include "results.h"
 #include "trace_format.h"
@@ -19,6 +20,8 @@
 #include "tshark.h"
 
 namespace {
+
+constexpr int GZIP_TIMEOUT_MS = 20000;  // a hang, not a slow run
 
 constexpr char HEADER[] =
     "# wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z real=/opt/wuk/libwuketc_gen_real.so";
@@ -160,12 +163,6 @@ std::string fixture_log() {
     int seq = 2;
     for (const Field_Case& c : FIELD_CASES) log += call_line(seq++, c.fn, c.result, c.id, c.data) + "\n";
     return log;
-}
-
-void expect_clean(const Tshark_Fields& run) {
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(run.lua_complaints.empty()) << run.lua_complaints.front();
-    EXPECT_TRUE(run.faulty_packets.empty()) << "packet " << run.faulty_packets.front();
 }
 
 TEST(Wireshark_Fields, TheFixtureCoversEveryMessageInBothDirectionsAndEveryField) {
@@ -622,7 +619,7 @@ TEST(Wireshark_Reading, LineEndsCompressionAndTwoPassesGiveTheSamePackets) {
     spit(dir.file("lf.log"), log);
     spit(dir.file("crlf.log"), crlf);
     spit(dir.file("gz.log"), log);
-    ASSERT_EQ(std::system(("gzip -n -f " + dir.file("gz.log")).c_str()), 0);
+    ASSERT_EQ(run_program({"gzip", "-n", "-f", dir.file("gz.log")}, GZIP_TIMEOUT_MS).exit_status, 0);
 
     std::vector<std::string> asked = {"frame.time_epoch", "_ws.col.Info", "wuketc.data",
                                       "wuketc.text"};

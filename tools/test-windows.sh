@@ -62,14 +62,14 @@ echo "== unit tests under Wine"
 # and stop however the phase ends.
 trap '"$wine_run" "$prefix" --stop' EXIT
 "$wine_run" "$prefix" --start
-ctest --test-dir "$build" --output-on-failure -j"$jobs" -L 'wine|binaries|package'
+ctest --test-dir "$build" --output-on-failure -j"$jobs" -L 'unit|package'
 
 
-# The native tests of label $1 against the Windows programs in the commands
-# that the environment names, but for those whose label says native_only. They run
-# one at a time in this phase's network, where the Wine server is.
+# The native tests of label $1 that are labelled under_wine too, against the
+# Windows programs in the commands that the environment names. They run one
+# at a time in this phase's network, where the Wine server is.
 run_against_windows() {
-  WUK_STAY_IN_NETWORK=1 ctest --test-dir "$root/build" --output-on-failure -L "$1" -LE native_only
+  WUK_STAY_IN_NETWORK=1 ctest --test-dir "$root/build" --output-on-failure -L "$1" -L under_wine
 }
 run_e2e() { WUK_COMMAND="$wine_run $prefix $1" run_against_windows e2e; }
 # The same suite with the simulator of build $1 under Wine as well.
@@ -92,7 +92,7 @@ run_round_trip() {
   cp "$1/src/wuk.exe" "$1/replay/wuketc_gen.dll" "$stage/replay/"
   WUK_TRACE_COMMAND="$wine_run $prefix $stage/trace/wuk.exe" \
     WUK_REPLAY_COMMAND="$wine_run $prefix $stage/replay/wuk.exe" \
-    run_against_windows trace_round_trip
+    run_against_windows round_trip
 }
 
 echo "== trace and replay under Wine: wuk.exe through both DLLs against wuk-sim"
@@ -109,14 +109,14 @@ cp "$build/tests/link_driver.exe" "$build/replay/wuketc_gen.dll" "$stage/replay/
 echo "== the tracing DLL's log under Wine: shared by runs at once, names outside the code page"
 WUK_TRACE_DRIVER_COMMAND="$wine_run $prefix $stage/trace/link_driver.exe wuketc_gen.dll" \
   WUK_REPLAY_DRIVER_COMMAND="$wine_run $prefix $stage/replay/link_driver.exe wuketc_gen.dll" \
-  run_against_windows trace_log
+  run_against_windows trace
 
 echo "== stdcall build of wuk.exe and the three libraries (build-win-stdcall)"
 cmake -S "$root" -B "$stdcall_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DWUK_WERROR=ON -DWUKETC_CALLING_CONVENTION=stdcall >/dev/null
 cmake --build "$stdcall_build" -j"$jobs" --target wuk wuk-sim wuketc_gen_trace \
   wuketc_gen_replay package_texts package_binaries wuketc_lua
-ctest --test-dir "$stdcall_build" --output-on-failure -L 'binaries|package'
+ctest --test-dir "$stdcall_build" --output-on-failure -L package
 
 echo "== end-to-end under Wine: wuk.exe (stdcall) against wuk-sim"
 run_e2e "$stdcall_build/src/wuk.exe"

@@ -47,7 +47,7 @@ enum class Hashed { ok, missing, not_regular, changed, unreadable };
 // only when it is a regular file and no further than the size first seen;
 // `changed` when its size or modification time after the hash is not what
 // they were before it. `facts` holds with `ok` and `unreadable`.
-Hashed hash_file(const char* path, File_Facts* facts, char* hex);
+Hashed hash_file(const char* path, File_Facts* facts, char* digits);
 // The four numbers of a binary's fixed file version, dotted; false where the
 // platform keeps none.
 bool file_version(const char* path, char* out, std::size_t size);

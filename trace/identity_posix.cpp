@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "hex.h"
 #include "identity.h"
 
 namespace identity::os {
@@ -42,7 +43,7 @@ bool digest_of(int descriptor, std::uint64_t size, unsigned char (&digest)[SHA25
 
 }  // namespace
 
-Hashed hash_file(const char* path, File_Facts* facts, char* hex) {
+Hashed hash_file(const char* path, File_Facts* facts, char* digits) {
     // The name first: opening a FIFO or a device could wait, or never end.
     struct stat status {};
     if (stat(path, &status) != 0) return Hashed::missing;
@@ -66,7 +67,7 @@ Hashed hash_file(const char* path, File_Facts* facts, char* hex) {
     }
     close(descriptor);
     if (hashed != Hashed::ok) return hashed;
-    for (unsigned i = 0; i < sizeof digest; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    digits[hex::write(digest, sizeof digest, '\0', digits)] = '\0';
     return Hashed::ok;
 }
 

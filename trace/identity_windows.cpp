@@ -6,15 +6,14 @@
 
 #include <cstdio>
 
+#include "filetime.h"
+#include "hex.h"
 #include "identity.h"
 
 namespace identity::os {
 namespace {
 
 constexpr std::size_t WIDE_PATH_SIZE = 4096;
-
-// FILETIME counts 100 ns from 1601-01-01; this many lie before 1970.
-constexpr std::int64_t FILETIME_TICKS_TO_1970 = 116444736000000000LL;
 
 bool to_wide(const char* path, wchar_t* wide) {
     return MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, WIDE_PATH_SIZE) != 0;
@@ -55,8 +54,8 @@ bool digest_of(HANDLE file, std::uint64_t size, unsigned char* digest) {
 }
 
 File_Facts facts_of(DWORD size_high, DWORD size_low, const FILETIME& written) {
-    const std::int64_t ticks = static_cast<std::int64_t>(written.dwHighDateTime) << 32 | written.dwLowDateTime;
-    return {static_cast<std::uint64_t>(size_high) << 32 | size_low, (ticks - FILETIME_TICKS_TO_1970) / 10};
+    return {static_cast<std::uint64_t>(size_high) << 32 | size_low,
+            filetime::utc_us(written.dwHighDateTime, written.dwLowDateTime)};
 }
 
 bool facts_of(HANDLE file, File_Facts* facts) {
@@ -90,7 +89,7 @@ bool wide_file_version(const wchar_t* path, char* out, std::size_t size) {
 
 }  // namespace
 
-Hashed hash_file(const char* path, File_Facts* facts, char* hex) {
+Hashed hash_file(const char* path, File_Facts* facts, char* digits) {
     static wchar_t wide[WIDE_PATH_SIZE];
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!to_wide(path, wide) || !GetFileAttributesExW(wide, GetFileExInfoStandard, &data))
@@ -116,7 +115,7 @@ Hashed hash_file(const char* path, File_Facts* facts, char* hex) {
     }
     CloseHandle(file);
     if (hashed != Hashed::ok) return hashed;
-    for (unsigned i = 0; i < sizeof digest; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    digits[hex::write(digest, sizeof digest, '\0', digits)] = '\0';
     return Hashed::ok;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "env_path.h"
 #include "log_file.h"
 #include "trace_format.h"
 #include "refusal.h"
@@ -14,8 +15,6 @@
 namespace log_file {
 namespace {
 
-constexpr DWORD WIDE_PATH_SIZE = 32768;  // the longest path Windows takes
-constexpr std::size_t ENTRY_SIZE = 64;
 // The runs' lock: one byte far beyond any log's end, so that the lock
 // (which Windows enforces on the bytes it covers) never meets a read or a
 // write of the log itself. Each run holds it exclusively while it writes a
@@ -25,7 +24,7 @@ constexpr std::size_t ENTRY_SIZE = 64;
 constexpr DWORD LOCK_OFFSET_HIGH = 0x40000000;
 
 HANDLE file = INVALID_HANDLE_VALUE;
-wchar_t wide[WIDE_PATH_SIZE];  // one call at a time: the program has one thread
+wchar_t wide[env_path::WIDE_PATH_SIZE];  // one call at a time: the program has one thread
 
 OVERLAPPED at(DWORD low, DWORD high) {
     OVERLAPPED where{};
@@ -80,15 +79,14 @@ bool reserved_device(const wchar_t* path) {
 
 bool open(const char* entry, const char* default_name, char* name, std::size_t name_size,
           char* reason, std::size_t reason_size) {
-    wchar_t wide_entry[ENTRY_SIZE];
-    if (MultiByteToWideChar(CP_UTF8, 0, entry, -1, wide_entry, ENTRY_SIZE) == 0)
-        return refusal(reason, reason_size, "bad entry name");
-    const DWORD named = GetEnvironmentVariableW(wide_entry, wide, WIDE_PATH_SIZE);
-    if (named >= WIDE_PATH_SIZE) {
+    const env_path::Read named = env_path::read(entry, wide);
+    if (named == env_path::Read::bad_name) return refusal(reason, reason_size, "bad entry name");
+    if (named == env_path::Read::too_long) {
         std::snprintf(name, name_size, "%s", entry);
         return refusal(reason, reason_size, "path too long");
     }
-    if (named == 0 && MultiByteToWideChar(CP_UTF8, 0, default_name, -1, wide, WIDE_PATH_SIZE) == 0)
+    if (named == env_path::Read::unnamed &&
+        MultiByteToWideChar(CP_UTF8, 0, default_name, -1, wide, env_path::WIDE_PATH_SIZE) == 0)
         return refusal(reason, reason_size, "bad default name");
     if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, name, static_cast<int>(name_size), nullptr,
                             nullptr) == 0) {

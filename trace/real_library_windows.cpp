@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "env_path.h"
 #include "real_library.h"
 #include "refusal.h"
 
@@ -13,8 +14,7 @@ namespace real_library {
 namespace {
 
 constexpr wchar_t DEFAULT_FILE[] = L"wuketc_gen_real.dll";
-constexpr wchar_t PATH_ENTRY_W[] = L"WUKETC_REAL";
-constexpr DWORD WIDE_PATH_SIZE = 32768;  // the longest path Windows takes
+constexpr DWORD WIDE_PATH_SIZE = env_path::WIDE_PATH_SIZE;
 
 wchar_t wide[WIDE_PATH_SIZE];  // one call at a time: the program has one thread
 
@@ -43,10 +43,10 @@ HMODULE module_of(const void* self) {
 
 bool choose_path(const void* self, char* path, std::size_t path_size, char* reason,
                  std::size_t reason_size) {
-    const DWORD named = GetEnvironmentVariableW(PATH_ENTRY_W, wide, WIDE_PATH_SIZE);
-    if (named >= WIDE_PATH_SIZE) return refusal(reason, reason_size, "path too long");
+    const env_path::Read named = env_path::read(PATH_ENTRY, wide);
+    if (named == env_path::Read::too_long) return refusal(reason, reason_size, "path too long");
     // Unset or empty: the default, as for the log's entry.
-    if (named == 0) {
+    if (named != env_path::Read::named) {
         // The folder of this library as loaded, whatever the working directory.
         const HMODULE own = module_of(self);
         const DWORD n = own == nullptr ? 0 : GetModuleFileNameW(own, wide, WIDE_PATH_SIZE);

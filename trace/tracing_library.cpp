@@ -20,9 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "clock.h"
 #include "controller_link.h"
 #include "identity.h"
+#include "os_time.h"
 #include "real_library.h"
 #include "trace_format.h"
 #include "trace_log.h"
@@ -58,7 +58,10 @@ struct Call_Start {
     double monotonic;
 };
 
-Call_Start now() { return {os_clock::utc_microseconds(), os_clock::monotonic_seconds()}; }
+// Seconds of the monotonic clock, as the log writes times and durations.
+double monotonic_seconds() { return static_cast<double>(os_time::monotonic_us()) / 1e6; }
+
+Call_Start now() { return {os_time::utc_us(), monotonic_seconds()}; }
 
 // An address inside this library. Not one of its exported functions: another
 // copy of the tracing library loaded as the real one would have its
@@ -77,7 +80,7 @@ public:
 
 // True on the program's thread: the one that made the first call.
 bool program_thread() {
-    const unsigned long self_thread = os_clock::thread_id();
+    const unsigned long self_thread = os_time::thread_id();
     unsigned long first = 0;
     return tracer.program_thread.compare_exchange_strong(first, self_thread) || first == self_thread;
 }
@@ -103,7 +106,7 @@ void note_other_threads() {
     const unsigned long calls = tracer.other_calls.load();
     if (calls == 0) return;
     static char note[256];
-    const std::size_t n = trace_format::write_threads_note(note, sizeof note, os_clock::process_id(), calls);
+    const std::size_t n = trace_format::write_threads_note(note, sizeof note, os_time::process_id(), calls);
     if (n > 0) trace_log::write_line(note, n);
 }
 
@@ -142,7 +145,7 @@ void start() {
     }
 
     char start_utc[trace_format::UTC_TEXT_SIZE];
-    trace_format::format_utc(os_clock::utc_microseconds(), start_utc);
+    trace_format::format_utc(os_time::utc_us(), start_utc);
     const char* unusable = identity::describe(chosen ? tracer.real_path : "", tracer.identity,
                                               sizeof tracer.identity);
     if (unusable != nullptr) {
@@ -150,7 +153,7 @@ void start() {
         chosen = false;
     }
     const std::size_t n = trace_format::write_header(tracer.line, sizeof tracer.line,
-                                                     os_clock::process_id(), start_utc,
+                                                     os_time::process_id(), start_utc,
                                                      tracer.identity, tracer.real_path);
     // A run that cannot be traced is refused, as one whose real library
     // cannot be used: nothing reaches the unit untraced.
@@ -176,10 +179,10 @@ bool forwarding() {
 }
 
 void log_call(trace_format::Call& call, const Call_Start& started, const std::uint8_t* data) {
-    const double ended = os_clock::monotonic_seconds();
+    const double ended = monotonic_seconds();
     if (tracer.calls == 0) tracer.first_call = started.monotonic;
     call.sequence = ++tracer.calls;
-    call.pid = os_clock::process_id();
+    call.pid = os_time::process_id();
     call.duration = ended - started.monotonic;
     char wall[trace_format::UTC_TEXT_SIZE];
     trace_format::format_utc(started.wall_us, wall);

@@ -5,24 +5,18 @@
 
 #include <cstdint>
 
+#include "filetime.h"
 #include "utc_calendar.h"
 
 namespace utc_calendar {
-namespace {
-
-// FILETIME counts 100 ns from 1601-01-01; this many lie before 1970.
-constexpr std::int64_t FILETIME_TICKS_TO_1970 = 116444736000000000LL;
-constexpr std::int64_t FILETIME_TICKS_PER_SECOND = 10000000;
-
-}  // namespace
 
 // The system's calendar rather than the runtime's gmtime_s, which takes no
 // time before 1970.
 bool fields(std::int64_t seconds, Fields* out) {
-    constexpr std::int64_t LATEST = (INT64_MAX - FILETIME_TICKS_TO_1970) / FILETIME_TICKS_PER_SECOND;
-    constexpr std::int64_t EARLIEST = -FILETIME_TICKS_TO_1970 / FILETIME_TICKS_PER_SECOND;
+    constexpr std::int64_t LATEST = (INT64_MAX - filetime::TICKS_TO_1970) / filetime::TICKS_PER_SECOND;
+    constexpr std::int64_t EARLIEST = -filetime::TICKS_TO_1970 / filetime::TICKS_PER_SECOND;
     if (seconds > LATEST || seconds < EARLIEST) return false;
-    const std::int64_t ticks = seconds * FILETIME_TICKS_PER_SECOND + FILETIME_TICKS_TO_1970;
+    const std::int64_t ticks = seconds * filetime::TICKS_PER_SECOND + filetime::TICKS_TO_1970;
     FILETIME file_time{};
     file_time.dwLowDateTime = static_cast<DWORD>(ticks);
     file_time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);

@@ -29,6 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int READY_TIMEOUT_MS = 5000;
 constexpr int STOP_TIMEOUT_MS = 3000;
+constexpr int BACKGROUND_STOP_TIMEOUT_MS = 10000;  // a capture that writes out its file
 constexpr int EXIT_POLL_MS = 2;
 
 struct Pipe {
@@ -232,6 +233,31 @@ std::vector<double> seconds_before_end(const std::vector<std::string>& argv,
         seconds.push_back(at == Clock::time_point{} ? -1.0
                                                     : std::chrono::duration<double>(end - at).count());
     return seconds;
+}
+
+Background_Program::Background_Program(const std::vector<std::string>& argv,
+                                       const std::string& errors) {
+    const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0 || err < 0) {
+        if (out >= 0) close(out);
+        if (err >= 0) close(err);
+        throw std::runtime_error("cannot open the output of " + argv[0]);
+    }
+    Child_Stdio stdio{out};
+    stdio.err = err;
+    pid_ = spawn(argv, stdio);
+}
+
+Background_Program::~Background_Program() { stop(); }
+
+int Background_Program::stop(int signal) {
+    if (pid_ < 0) return -1;
+    kill(pid_, signal);
+    const int status =
+        wait_until(pid_, Clock::now() + std::chrono::milliseconds(BACKGROUND_STOP_TIMEOUT_MS));
+    pid_ = -1;
+    return status;
 }
 
 std::vector<std::string> program_command(const char* entry, const std::string& built_here) {

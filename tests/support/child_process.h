@@ -59,6 +59,24 @@ Counted_Run run_counting_writes(const std::vector<std::string>& argv, int timeou
 std::vector<double> seconds_before_end(const std::vector<std::string>& argv,
                                        const std::vector<std::string>& texts, int timeout_ms);
 
+// A program left running while the test goes on, its standard output on
+// /dev/null and its standard error into the file `errors`; stopped, only
+// this process, when it goes.
+class Background_Program {
+public:
+    Background_Program(const std::vector<std::string>& argv, const std::string& errors);
+    ~Background_Program();
+    Background_Program(const Background_Program&) = delete;
+    Background_Program& operator=(const Background_Program&) = delete;
+
+    // Stops it with `signal` (SIGINT unless told); its exit status, -1 when
+    // it had to be killed or was stopped before.
+    int stop(int signal = SIGINT);
+
+private:
+    pid_t pid_ = -1;
+};
+
 // The command that runs the program: the words of the environment entry
 // `entry` (such as "cmake/wine-run.sh PREFIX wuk.exe"), or the program as
 // built here when the entry is unset or empty.

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,6 +43,28 @@ Program_Run run_in(const std::string& cwd, const std::vector<std::string>& comma
     while (!run.verdict.empty() && (run.verdict.back() == '\n' || run.verdict.back() == '\r'))
         run.verdict.pop_back();
     return run;
+}
+
+namespace {
+bool under(const char* command) { return std::getenv(command) != nullptr; }
+}  // namespace
+
+Program_Run traced_run(const Temp_Dir& dir, const std::string& log, const std::string& real,
+                       std::vector<std::string> environment) {
+    environment.push_back("WUKETC_TRACE_LOG=" + log);
+    if (!under(TRACE_COMMAND)) {
+        environment.push_back("LD_LIBRARY_PATH=" + folder_of(WUK_TRACE_LIBRARY));
+        environment.push_back("WUKETC_REAL=" + real);
+    }
+    return run_in(dir.path(), program_command(TRACE_COMMAND), environment);
+}
+
+Program_Run replayed_run(const Temp_Dir& dir, const std::string& log,
+                         std::vector<std::string> environment) {
+    environment.push_back("WUKETC_REPLAY=" + log);
+    if (!under(REPLAY_COMMAND))
+        environment.push_back("LD_LIBRARY_PATH=" + folder_of(WUK_REPLAY_LIBRARY));
+    return run_in(dir.path(), program_command(REPLAY_COMMAND), environment);
 }
 
 Replay_Err split_replay_err(const std::string& err) {

@@ -45,6 +45,22 @@ struct Replay_Err {
 };
 Replay_Err split_replay_err(const std::string& err);
 
+// The commands that run the program through the tracing and the replaying
+// library (program_command): the Windows program under Wine beside each
+// DLL in tools/test-windows.sh, the program as built here when unset.
+constexpr char TRACE_COMMAND[] = "WUK_TRACE_COMMAND";
+constexpr char REPLAY_COMMAND[] = "WUK_REPLAY_COMMAND";
+
+// The program through the tracing library into `log`, with `real` as the
+// real library (under TRACE_COMMAND, whatever lies beside its DLL), and
+// `environment` besides.
+Program_Run traced_run(const Temp_Dir& dir, const std::string& log, const std::string& real,
+                       std::vector<std::string> environment = {});
+
+// The program through the replaying library, replaying `log`.
+Program_Run replayed_run(const Temp_Dir& dir, const std::string& log,
+                         std::vector<std::string> environment = {});
+
 std::string slurp(const std::string& path);
 void spit(const std::string& path, const std::string& text);
 std::string folder_of(const std::string& file);

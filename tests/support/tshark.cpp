@@ -1,5 +1,7 @@
 #include "tshark.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 
 #include "child_process.h"
@@ -59,4 +61,10 @@ Tshark_Fields tshark_fields(const Temp_Dir& dir, const std::string& file,
     if (check.exit_status != 0) result.lua_complaints.push_back("the check for faulty packets failed");
     result.faulty_packets = lines_of(check.output);
     return result;
+}
+
+void expect_clean(const Tshark_Fields& run) {
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(run.lua_complaints.empty()) << run.lua_complaints.front();
+    EXPECT_TRUE(run.faulty_packets.empty()) << "packet " << run.faulty_packets.front();
 }

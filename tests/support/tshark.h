@@ -32,4 +32,7 @@ Tshark_Fields tshark_fields(const Temp_Dir& dir, const std::string& file,
                             const std::vector<std::string>& fields,
                             const std::vector<std::string>& options = {});
 
+// No Lua complaint and no faulty packet, and tshark's exit status 0.
+void expect_clean(const Tshark_Fields& run);
+
 #endif
