@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +54,8 @@ struct Row {
 std::vector<Row> markdown_table(const std::vector<std::string>& lines, const std::string& header) {
     std::vector<Row> rows;
     std::size_t i = 0;
-    while (i < lines.size() && lines[i] != header) ++i;
+    while (i < lines.size() && lines[i] != header)
+        ++i;
     for (i += 2; i < lines.size() && !lines[i].empty() && lines[i][0] == '|'; ++i) {
         Row row{static_cast<int>(i + 1), {}};
         std::string cell;
@@ -81,7 +83,8 @@ std::vector<Row> markdown_table(const std::vector<std::string>& lines, const std
 std::vector<Row> numbered_list(const std::vector<std::string>& lines, const std::string& marker) {
     std::vector<Row> rows;
     std::size_t i = 0;
-    while (i < lines.size() && lines[i].find(marker) == std::string::npos) ++i;
+    while (i < lines.size() && lines[i].find(marker) == std::string::npos)
+        ++i;
     for (++i; i < lines.size(); ++i) {
         const std::string text = trimmed(lines[i]);
         if (text.empty()) {
@@ -93,8 +96,8 @@ std::vector<Row> numbered_list(const std::vector<std::string>& lines, const std:
         while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
             ++digits;
         if (digits > 0 && digits + 1 < text.size() && text[digits] == ' ') {
-            rows.push_back({static_cast<int>(i + 1),
-                            {text.substr(0, digits), trimmed(text.substr(digits))}});
+            rows.push_back(
+                {static_cast<int>(i + 1), {text.substr(0, digits), trimmed(text.substr(digits))}});
         } else if (!rows.empty()) {
             rows.back().cells[1] += " " + text;
         }
@@ -123,7 +126,8 @@ std::string unquoted(const std::string& cell) {
 
 std::string with_commas(std::size_t number) {
     std::string digits = std::to_string(number);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(at, ",");
     return digits;
 }
 
@@ -150,29 +154,53 @@ const char* owner_name(Owner owner) {
 // lists, and how a row's text stands to the code's.
 struct Result_Table {
     const char* doc;
-    const char* where;            // the Markdown header line, or the site guide's marker
+    const char* where;  // the Markdown header line, or the site guide's marker
     bool markdown;
-    std::vector<Owner> owners;    // it lists every code of these libraries...
-    bool with_success;            // ...0 among them or not
-    int text_cell;                // the cell that holds the text
-    bool text_begins;             // the row's text begins with the code's (and goes on)
-    int owner_cell;               // the cell that names the library, or -1
+    std::vector<Owner> owners;  // it lists every code of these libraries...
+    bool with_success;          // ...0 among them or not
+    int text_cell;              // the cell that holds the text
+    bool text_begins;           // the row's text begins with the code's (and goes on)
+    int owner_cell;             // the cell that names the library, or -1
 };
 
 TEST(Doc_Tables, ResultCodesAreThoseOfResultsH) {
     const Result_Table tables[] = {
-        {"protocol.md", "| code | text | when | after it |", true, {Owner::stand_in}, true, 1,
-         false, -1},
-        {"design.md", "| code | library | text | when |", true,
-         {Owner::replaying, Owner::tracing}, false, 2, false, 1},
-        {"site-windows.txt", "stand-in library they mean", false, {Owner::stand_in},
-         false, 1, false, -1},
-        {"site-windows.txt", "    Code  What it means", false, {Owner::replaying}, false, 1, true,
+        {"protocol.md",
+         "| code | text | when | after it |",
+         true,
+         {Owner::stand_in},
+         true,
+         1,
+         false,
+         -1},
+        {"design.md",
+         "| code | library | text | when |",
+         true,
+         {Owner::replaying, Owner::tracing},
+         false,
+         2,
+         false,
+         1},
+        {"site-windows.txt",
+         "stand-in library they mean",
+         false,
+         {Owner::stand_in},
+         false,
+         1,
+         false,
+         -1},
+        {"site-windows.txt",
+         "    Code  What it means",
+         false,
+         {Owner::replaying},
+         false,
+         1,
+         true,
          -1},
     };
     for (const Result_Table& table : tables) {
-        const std::string name = std::string("docs/") + table.doc + ", table after \"" +
-                                 trimmed(table.where) + "\"";
+        const std::string name =
+            std::string("docs/") + table.doc + ", table after \"" + trimmed(table.where) + "\"";
         const std::vector<std::string> lines = doc_lines(table.doc);
         const std::vector<Row> rows =
             table.markdown ? markdown_table(lines, table.where) : numbered_list(lines, table.where);
@@ -198,27 +226,35 @@ TEST(Doc_Tables, ResultCodesAreThoseOfResultsH) {
             for (const result::Row& r : result::ROWS)
                 if (r.code == code) found = &r;
             if (found == nullptr || !listed(found->code)) {
-                ADD_FAILURE() << at << "code " << row.cells[0] << " is no code of this table in results.h";
+                ADD_FAILURE() << at << "code " << row.cells[0]
+                              << " is no code of this table in results.h";
                 continue;
             }
             for (int other : seen)
                 if (other == code) ADD_FAILURE() << at << "code " << code << " listed twice";
             seen.push_back(code);
             const std::string text = unquoted(row.cells[table.text_cell]);
-            const bool same = table.text_begins ? text.compare(0, std::strlen(found->text), found->text) == 0
-                                                : text == found->text;
+            const bool same = table.text_begins
+                                  ? text.compare(0, std::strlen(found->text), found->text) == 0
+                                  : text == found->text;
             if (!same)
                 ADD_FAILURE() << at << "code " << code << " reads \"" << text << "\"; results.h "
-                              << (table.text_begins ? "begins it with" : "has") << " \"" << found->text << "\"";
-            if (table.owner_cell >= 0 && row.cells[table.owner_cell] != owner_name(owner_of(found->code)))
-                ADD_FAILURE() << at << "code " << code << " is of the " << owner_name(owner_of(found->code))
-                              << " library, not \"" << row.cells[table.owner_cell] << "\"";
+                              << (table.text_begins ? "begins it with" : "has") << " \""
+                              << found->text << "\"";
+            if (table.owner_cell >= 0 &&
+                row.cells[table.owner_cell] != owner_name(owner_of(found->code)))
+                ADD_FAILURE() << at << "code " << code << " is of the "
+                              << owner_name(owner_of(found->code)) << " library, not \""
+                              << row.cells[table.owner_cell] << "\"";
         }
         for (const result::Row& r : result::ROWS) {
             if (!listed(r.code)) continue;
             bool there = false;
-            for (int code : seen) there = there || code == r.code;
-            if (!there) ADD_FAILURE() << name << ": no row for code " << int{r.code} << " (\"" << r.text << "\")";
+            for (int code : seen)
+                there = there || code == r.code;
+            if (!there)
+                ADD_FAILURE() << name << ": no row for code " << int{r.code} << " (\"" << r.text
+                              << "\")";
         }
     }
 }
@@ -238,35 +274,37 @@ TEST(Doc_Tables, PortsAreThoseOfPortsH) {
     }
 }
 
-std::string hex_byte(std::uint8_t byte) {
-    static const char digits[] = "0123456789ABCDEF";
-    return std::string("0x") + digits[byte >> 4] + digits[byte & 15];
-}
-
 TEST(Doc_Tables, FrameIsThatOfFrameH) {
     struct Field {
         std::size_t offset;
         std::string width;
         std::string holds;  // what its content cell must hold
     };
+    char sync[16];
+    std::snprintf(sync, sizeof sync, "0x%02X 0x%02X", frame::SYNC0, frame::SYNC1);
     const Field fields[] = {
         {frame::SYNC_OFFSET, std::to_string(frame::ID_OFFSET - frame::SYNC_OFFSET) + " bytes",
-         hex_byte(frame::SYNC0) + " " + hex_byte(frame::SYNC1)},
+         sync},
         {frame::ID_OFFSET, std::to_string(frame::LENGTH_OFFSET - frame::ID_OFFSET) + " bytes",
          "message ID"},
         {frame::LENGTH_OFFSET, std::to_string(frame::HEADER_SIZE - frame::LENGTH_OFFSET) + " bytes",
          "at most " + with_commas(frame::MAX_DATA)},
         {frame::HEADER_SIZE, "N bytes", "data"},
     };
-    const std::vector<Row> rows = markdown_table(doc_lines("protocol.md"), "| offset | width | content |");
-    ASSERT_EQ(rows.size(), std::size(fields)) << "docs/protocol.md, the frame's table: not one row per field of frame.h";
+    const std::vector<Row> rows =
+        markdown_table(doc_lines("protocol.md"), "| offset | width | content |");
+    ASSERT_EQ(rows.size(), std::size(fields))
+        << "docs/protocol.md, the frame's table: not one row per field of frame.h";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         ASSERT_EQ(row.cells.size(), 3u) << "docs/protocol.md, line " << row.line;
-        EXPECT_EQ(row.cells[0], std::to_string(fields[i].offset)) << "docs/protocol.md, line " << row.line << ": offset";
-        EXPECT_EQ(row.cells[1], fields[i].width) << "docs/protocol.md, line " << row.line << ": width";
+        EXPECT_EQ(row.cells[0], std::to_string(fields[i].offset))
+            << "docs/protocol.md, line " << row.line << ": offset";
+        EXPECT_EQ(row.cells[1], fields[i].width)
+            << "docs/protocol.md, line " << row.line << ": width";
         EXPECT_NE(row.cells[2].find(fields[i].holds), std::string::npos)
-            << "docs/protocol.md, line " << row.line << ": the content lacks \"" << fields[i].holds << "\"";
+            << "docs/protocol.md, line " << row.line << ": the content lacks \"" << fields[i].holds
+            << "\"";
     }
 }
 
@@ -284,12 +322,12 @@ void expect_keys(const char* header, const std::vector<std::string>& code_keys, 
     for (std::size_t i = 0; i < keys.size() || i < code_keys.size(); ++i) {
         if (i < keys.size() && i < code_keys.size() && keys[i] == code_keys[i]) continue;
         if (i < keys.size())
-            ADD_FAILURE() << "docs/design.md, line " << line_of[i] << ": key " << i + 1 << " is `" << keys[i]
-                          << "`, " << whose << " "
+            ADD_FAILURE() << "docs/design.md, line " << line_of[i] << ": key " << i + 1 << " is `"
+                          << keys[i] << "`, " << whose << " "
                           << (i < code_keys.size() ? "`" + code_keys[i] + "`" : "has no more");
         else
-            ADD_FAILURE() << "docs/design.md, table \"" << header << "\": lacks `" << code_keys[i] << "` ("
-                          << whose << ")";
+            ADD_FAILURE() << "docs/design.md, table \"" << header << "\": lacks `" << code_keys[i]
+                          << "` (" << whose << ")";
         return;
     }
 }
@@ -333,12 +371,13 @@ TEST(Doc_Tables, CallFieldsAreThoseTheFormatWritesInItsOrder) {
     // An etc_Init line's keys, then those that a record's line adds.
     std::vector<std::string> keys;
     for (const trace_format::Call& call : {init, read}) {
-        const std::size_t n =
-            trace_format::write_call(line, sizeof line, "2026-12-22T09:45:51.123456Z", 0.5, call, data);
+        const std::size_t n = trace_format::write_call(
+            line, sizeof line, "2026-12-22T09:45:51.123456Z", 0.5, call, data);
         ASSERT_GT(n, 0u);
         for (const std::string& key : line_keys(std::string(line, n - 1))) {
             bool there = false;
-            for (const std::string& k : keys) there = there || k == key;
+            for (const std::string& k : keys)
+                there = there || k == key;
             if (!there) keys.push_back(key);
         }
     }
@@ -357,7 +396,8 @@ TEST(Doc_Tables, PausesAreThoseOfStartUpH) {
     const int steps = static_cast<int>(std::size(start_up::STEPS));
     for (int first = 0; first < steps;) {
         int last = first;
-        while (last + 1 < steps && start_up::STEPS[last + 1].pause_ms == start_up::STEPS[first].pause_ms)
+        while (last + 1 < steps &&
+               start_up::STEPS[last + 1].pause_ms == start_up::STEPS[first].pause_ms)
             ++last;
         pauses.push_back({start_up::STEPS[first].pause_ms, last - first + 1,
                           first == last ? "step " + std::to_string(first + 1)
@@ -366,19 +406,22 @@ TEST(Doc_Tables, PausesAreThoseOfStartUpH) {
         first = last + 1;
     }
     const std::vector<Row> rows = markdown_table(
-        doc_lines("design.md"), "| pause | times | ticks of 15.625 ms | without the 1 ms period | with it |");
+        doc_lines("design.md"),
+        "| pause | times | ticks of 15.625 ms | without the 1 ms period | with it |");
     for (std::size_t i = 0; i < rows.size() || i < pauses.size(); ++i) {
         if (i >= rows.size()) {
-            ADD_FAILURE() << "docs/design.md, the pace table: no row for Sleep(" << pauses[i].ms << "), "
-                          << pauses[i].after;
+            ADD_FAILURE() << "docs/design.md, the pace table: no row for Sleep(" << pauses[i].ms
+                          << "), " << pauses[i].after;
             continue;
         }
         const Row& row = rows[i];
         if (i >= pauses.size()) {
-            ADD_FAILURE() << "docs/design.md, line " << row.line << ": a pause that start_up.h has not";
+            ADD_FAILURE() << "docs/design.md, line " << row.line
+                          << ": a pause that start_up.h has not";
             continue;
         }
-        const std::string pause = "`Sleep(" + std::to_string(pauses[i].ms) + ")`, " + pauses[i].after;
+        const std::string pause =
+            "`Sleep(" + std::to_string(pauses[i].ms) + ")`, " + pauses[i].after;
         EXPECT_EQ(row.cells.at(0), pause) << "docs/design.md, line " << row.line;
         EXPECT_EQ(row.cells.at(1), std::to_string(pauses[i].times))
             << "docs/design.md, line " << row.line << ": how often " << pause << " comes";
@@ -398,13 +441,14 @@ std::vector<std::string> entries_read(const char* folder) {
         for (std::size_t at = source.find("\"WUKETC_"); at != std::string::npos;
              at = source.find("\"WUKETC_", at + 1)) {
             std::size_t end = at + 1;
-            while (end < source.size() && (std::isupper(static_cast<unsigned char>(source[end])) ||
-                                           source[end] == '_'))
+            while (end < source.size() &&
+                   (std::isupper(static_cast<unsigned char>(source[end])) || source[end] == '_'))
                 ++end;
             if (end < source.size() && source[end] == '"') {
                 const std::string name = source.substr(at + 1, end - at - 1);
                 bool there = false;
-                for (const std::string& n : names) there = there || n == name;
+                for (const std::string& n : names)
+                    there = there || n == name;
                 if (!there) names.push_back(name);
             }
         }
@@ -417,20 +461,24 @@ TEST(Doc_Tables, EntriesAreThoseTheLibrariesRead) {
         const char* name;    // as the table names it
         const char* folder;  // its sources
     };
-    const Library libraries[] = {{"stand-in", "wuketc_gen"}, {"tracing", "trace"}, {"replaying", "replay"}};
-    const std::vector<Row> rows = markdown_table(doc_lines("design.md"), "| entry | library | meaning |");
+    const Library libraries[] = {
+        {"stand-in", "wuketc_gen"}, {"tracing", "trace"}, {"replaying", "replay"}};
+    const std::vector<Row> rows =
+        markdown_table(doc_lines("design.md"), "| entry | library | meaning |");
     ASSERT_FALSE(rows.empty()) << "docs/design.md: no table of entries";
     for (const Library& library : libraries) {
         const std::vector<std::string> read = entries_read(library.folder);
         for (const Row& row : rows) {
             const std::vector<std::string> names = backticked(row.cells.at(0));
             if (names.size() != 1) {
-                ADD_FAILURE() << "docs/design.md, line " << row.line << ": not one entry in backticks";
+                ADD_FAILURE() << "docs/design.md, line " << row.line
+                              << ": not one entry in backticks";
                 continue;
             }
             if (row.cells.at(1) != library.name) continue;
             bool there = false;
-            for (const std::string& name : read) there = there || name == names[0];
+            for (const std::string& name : read)
+                there = there || name == names[0];
             if (!there)
                 ADD_FAILURE() << "docs/design.md, line " << row.line << ": the " << library.name
                               << " library (" << library.folder << "/) reads no " << names[0];
@@ -438,10 +486,12 @@ TEST(Doc_Tables, EntriesAreThoseTheLibrariesRead) {
         for (const std::string& name : read) {
             bool there = false;
             for (const Row& row : rows)
-                there = there || (row.cells.at(1) == library.name && row.cells.at(0) == "`" + name + "`");
+                there = there ||
+                        (row.cells.at(1) == library.name && row.cells.at(0) == "`" + name + "`");
             if (!there)
-                ADD_FAILURE() << "docs/design.md, the table of entries: no row for " << name << " of the "
-                              << library.name << " library (" << library.folder << "/)";
+                ADD_FAILURE() << "docs/design.md, the table of entries: no row for " << name
+                              << " of the " << library.name << " library (" << library.folder
+                              << "/)";
         }
     }
 }
