@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -166,6 +168,40 @@ void expect_clean(const Tshark_Fields& run) {
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(run.lua_complaints.empty()) << run.lua_complaints.front();
     EXPECT_TRUE(run.faulty_packets.empty()) << "packet " << run.faulty_packets.front();
+}
+
+// The plugin reads lines by the format's own table, put in by the build: its
+// template spells no key of a line and no reason a line is refused.
+TEST(Wireshark_Template, SpellsNoKeyAndNoRefusalOfTheFormat) {
+    std::ifstream in(WUKETC_LUA_TEMPLATE);
+    ASSERT_TRUE(in) << WUKETC_LUA_TEMPLATE;
+    const std::string lua((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    namespace tf = trace_format;
+    std::vector<std::string> refusals = {
+        tf::CUT_REFUSAL, tf::TOO_LONG_REFUSAL, tf::CONTROL_REFUSAL,
+        tf::header_refusal::NOT_A_HEADER, tf::header_refusal::NOT_KEY_VALUE,
+        tf::header_refusal::UNCLOSED_QUOTE, tf::header_refusal::BAD_ESCAPE,
+        tf::header_refusal::NOT_ONE_BLANK, tf::header_refusal::NO_VERSION,
+        tf::header_refusal::BAD_VERSION, tf::header_refusal::OTHER_VERSION,
+        tf::call_refusal::NOT_KEY_VALUE, tf::call_refusal::UNCLOSED_QUOTE,
+        tf::call_refusal::NOT_ONE_BLANK, tf::call_refusal::OTHER_LENGTH,
+        tf::call_refusal::NOT_WHOLE_BYTES, tf::call_refusal::NOT_LOWERCASE_HEX,
+        tf::call_refusal::LACKS_TIME};
+    for (std::size_t i = 0; i < tf::CALL_KEY_COUNT; ++i)
+        if (*tf::CALL_KEYS[i].refusal != '\0') refusals.push_back(tf::CALL_KEYS[i].refusal);
+    for (std::size_t i = 0; i < tf::CALL_GROUP_COUNT; ++i) refusals.push_back(tf::CALL_GROUPS[i].lacking);
+    for (const std::string& text : refusals)
+        EXPECT_EQ(lua.find(text), std::string::npos) << "the template spells \"" << text << "\"";
+
+    // A key as a line holds it, "key=" after a blank, a quote or the start
+    // of a line.
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < tf::CALL_KEY_COUNT; ++i) keys.push_back(tf::CALL_KEYS[i].key);
+    for (std::size_t i = 0; i < tf::HEADER_FIELD_COUNT; ++i) keys.push_back(tf::HEADER_FIELDS[i].key);
+    for (const std::string& key : keys)
+        for (const char before : {' ', '"', '\'', '\n', '^'})
+            EXPECT_EQ(lua.find(before + key + "="), std::string::npos)
+                << "the template spells " << before << key << "=";
 }
 
 TEST(Wireshark_Fields, TheFixtureCoversEveryMessageInBothDirectionsAndEveryField) {

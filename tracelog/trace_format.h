@@ -37,6 +37,7 @@
 namespace trace_format {
 
 constexpr int VERSION = 1;
+constexpr std::uint64_t MAX_VERSION = 1000000;  // the largest a reader reads as a number
 constexpr char HEADER_PREFIX[] = "# wuketc_trace ";
 constexpr char NOTE_PREFIX[] = "# ";
 
@@ -182,6 +183,64 @@ bool line_pid(const char* line, std::size_t length, unsigned long* pid);
 // Reads a header line's version; false and a reason when it is not one of
 // this format, or any of its values is not of the header's form.
 bool parse_header(const char* line, int* version, const char** why);
+
+// A call line's keys, in the order the tracing library writes them: what
+// each value is, which calls need it, its largest value (a number's; for
+// ports and final the largest int), and why a reader refuses it. The parser
+// here and the Wireshark plugin's reader both read lines by this table.
+enum class Call_Value {
+    time,           // the wall clock, UTC text
+    since_first,    // seconds since the run's first call
+    sequence,       // the call's number, from 1
+    pid,            // the process that made the call
+    function_name,  // one of the three functions
+    result,
+    duration,       // seconds the call took
+    address,        // four numbers with dots, or NULL_VALUE
+    ports,          // four ints with commas
+    final_byte,     // an int
+    message_id,     // or NULL_VALUE
+    name,           // the message's name, quoted: a label for people, not read
+    length,         // the data area's length: MESSAGE_DATA_SIZE
+    data,           // lowercase hex, or NULL_VALUE
+};
+enum class Needed_By { optional, every_call, init_call, record_call, timed_call };
+struct Call_Key {
+    const char* key;
+    Call_Value value;
+    Needed_By needed_by;
+    std::uint64_t max;
+    const char* refusal;  // a bad value; "" for a value never refused
+};
+extern const Call_Key CALL_KEYS[];
+extern const std::size_t CALL_KEY_COUNT;
+
+// What a line lacking a key that some calls need is told, in the order
+// checked: every call's, then etc_Init's or a record's.
+struct Call_Group {
+    Needed_By needed_by;
+    const char* lacking;
+};
+extern const Call_Group CALL_GROUPS[];
+extern const std::size_t CALL_GROUP_COUNT;
+
+// A null pointer's value, as the program passed it.
+constexpr char NULL_VALUE[] = "null";
+// The most decimals of seconds (`t`, `dur`).
+constexpr std::size_t MAX_FRACTION_DIGITS = 9;
+
+// Why a call line is not of the format, as every reader says it, beside
+// the table's own.
+namespace call_refusal {
+constexpr char NOT_KEY_VALUE[] = "a field that is not key=value";
+constexpr char UNCLOSED_QUOTE[] = "a quoted value without its closing quote";
+constexpr char NOT_ONE_BLANK[] = "fields not separated by one blank";
+constexpr char OTHER_LENGTH[] = "len is not this record's data area";
+constexpr char NOT_WHOLE_BYTES[] = "data is not whole bytes of the data area";
+constexpr char NOT_LOWERCASE_HEX[] = "data is not lowercase hex";
+// Checked last, as a reader that cannot place a line without it does.
+constexpr char LACKS_TIME[] = "a call line lacks time";
+}  // namespace call_refusal
 
 // Reads one call line (without its newline) into `call`, and its data area
 // into `data` (MESSAGE_DATA_SIZE bytes, zero beyond the trimmed hex). On
