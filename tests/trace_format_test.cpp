@@ -132,7 +132,7 @@ TEST(Trace_Format, TheHeaderNamesVersionIdentityAndRealLibrary) {
                                                      "/opt/a b/x.so");
     EXPECT_EQ(std::string(line, n),
               "# wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z "
-              "real_size=5 os=\"Linux 6.1.0 x86_64\" real=/opt/a b/x.so\n");
+              "real_size=5 os=\"Linux 6.1.0 x86_64\" real=\"/opt/a b/x.so\"\n");
     int version = 0;
     const char* why = nullptr;
     line[n - 1] = '\0';  // read without its line end
@@ -172,20 +172,42 @@ TEST(Trace_Format, HeaderValuesAreQuotedByOneRuleAndReadBackWhole) {
         ASSERT_TRUE(trace_format::header_value(line, "program", value, sizeof value, &why))
             << line << ": " << why;
         EXPECT_STREQ(value, text) << line;
-        // real=, the rest of the line, with '?' for each control character.
-        std::string real = text;
-        for (char& c : real)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
         ASSERT_TRUE(trace_format::header_value(line, "real", value, sizeof value, &why)) << line;
-        EXPECT_EQ(value, real) << line;
+        EXPECT_STREQ(value, text) << line;
     }
     // Headers whose quoting is broken.
     const char* why = nullptr;
     int version = 0;
     for (const char* bad : {"# wuketc_trace version=1 program=\"/opt/a real=/x.so",
+                            "# wuketc_trace version=1 real=\"/opt/a b/x.so",
+                            "# wuketc_trace version=1 real=\"/opt/a\\q.so\"",
+                            "# wuketc_trace version=1 real=\"/x.so\" b",
                             "# wuketc_trace version=1 program=\"a\\q\" real=/x.so",
                             "# wuketc_trace version=1 program=\"a\"b real=/x.so"})
         EXPECT_FALSE(trace_format::parse_header(bad, &version, &why)) << bad;
+}
+
+// Logs written on site before the real library's path was quoted hold it
+// as the rest of the line, and are read so still.
+TEST(Trace_Format, AnUnquotedRealLibraryOfAnOlderLogIsTheRestOfTheLine) {
+    struct Row {
+        const char* line;
+        const char* real;
+    };
+    const Row rows[] = {
+        {"# wuketc_trace version=1 pid=17 start=2026-12-22T09:45:51.000000Z real=/opt/a b/x.so", "/opt/a b/x.so"},
+        {"# wuketc_trace version=1 pid=17 real=C:\\wuk\\wuketc_gen_real.dll", "C:\\wuk\\wuketc_gen_real.dll"},
+        {"# wuketc_trace version=1 pid=17 real=/opt/say \"hi\" x=y.so", "/opt/say \"hi\" x=y.so"},
+        {"# wuketc_trace version=1 pid=17 real=/opt/? x.so", "/opt/? x.so"},
+    };
+    for (const Row& row : rows) {
+        int version = 0;
+        const char* why = nullptr;
+        EXPECT_TRUE(trace_format::parse_header(row.line, &version, &why)) << row.line << ": " << why;
+        char value[256];
+        ASSERT_TRUE(trace_format::header_value(row.line, "real", value, sizeof value, &why)) << row.line;
+        EXPECT_STREQ(value, row.real) << row.line;
+    }
 }
 
 // Each line is a valid one with one thing broken.

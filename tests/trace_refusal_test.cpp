@@ -85,7 +85,7 @@ TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
         const std::vector<std::string> logged = lines_of(slurp(log));
         ASSERT_EQ(logged.size(), 5u) << row.name;
         EXPECT_EQ(logged[0].rfind("# wuketc_trace version=1 ", 0), 0u) << logged[0];
-        EXPECT_NE(logged[0].find(" real=" + shown), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find(" real=\"" + shown + "\""), std::string::npos) << logged[0];
         EXPECT_EQ(logged[1].rfind("# refused real=\"" + shown + "\": " + row.reason, 0), 0u)
             << row.name << ": " << logged[1];
         for (int i = 2; i < 5; ++i)

@@ -429,29 +429,35 @@ TEST(Wireshark_Header, AProgramPathOfAnyTextIsOneFieldReadAlikeByBothReaders) {
     }
 }
 
-// Every field of the header, by its key.
+// Every field of the header, by its key; the real library quoted, and as
+// logs written before it was quoted hold it, the rest of the line.
 TEST(Wireshark_Header, TheHeadersIdentityIsFields) {
-    Temp_Dir dir;
-    const std::string header =
+    const std::string identity =
         "# wuketc_trace version=1 pid=23865 start=2026-12-22T09:53:23.356989Z tracer_version=1.0.0 "
         "real_size=137038 real_mtime=2026-12-22T09:51:25.882087Z real_sha256=93be32e6 "
         "real_version=1.0.0.0 program=\"C:\\\\wuk\\\\wuk.exe\" program_version=1.0.0.1 "
-        "os=\"Windows 6.1.7601 WOW64\" real=C:\\wuk\\wuketc_gen_real.dll";
-    spit(dir.file("h.log"), header + "\n");
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"wuketc.version", "1"}, {"wuketc.pid", "23865"}, {"wuketc.start", "2026-12-22T09:53:23.356989Z"},
-        {"wuketc.tracer_version", "1.0.0"}, {"wuketc.real_size", "137038"},
-        {"wuketc.real_mtime", "2026-12-22T09:51:25.882087Z"}, {"wuketc.real_sha256", "93be32e6"},
-        {"wuketc.real_version", "1.0.0.0"}, {"wuketc.program", "C:\\wuk\\wuk.exe"},
-        {"wuketc.program_version", "1.0.0.1"}, {"wuketc.os", "Windows 6.1.7601 WOW64"},
-        {"wuketc.real", "C:\\wuk\\wuketc_gen_real.dll"}};
-    std::vector<std::string> fields;
-    for (const auto& [field, value] : expected) fields.push_back(field);
-    const Tshark_Fields run = tshark_fields(dir, dir.file("h.log"), fields);
-    expect_clean(run);
-    ASSERT_EQ(run.rows.size(), 1u);
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(run.rows[0][i], expected[i].second) << expected[i].first;
+        "os=\"Windows 6.1.7601 WOW64\" ";
+    for (const std::string real :
+         {"real=\"C:\\\\wuk\\\\wuketc_gen_real.dll\"", "real=C:\\wuk\\wuketc_gen_real.dll"}) {
+        SCOPED_TRACE(real);
+        Temp_Dir dir;
+        const std::string header = identity + real;
+        spit(dir.file("h.log"), header + "\n");
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {"wuketc.version", "1"}, {"wuketc.pid", "23865"}, {"wuketc.start", "2026-12-22T09:53:23.356989Z"},
+            {"wuketc.tracer_version", "1.0.0"}, {"wuketc.real_size", "137038"},
+            {"wuketc.real_mtime", "2026-12-22T09:51:25.882087Z"}, {"wuketc.real_sha256", "93be32e6"},
+            {"wuketc.real_version", "1.0.0.0"}, {"wuketc.program", "C:\\wuk\\wuk.exe"},
+            {"wuketc.program_version", "1.0.0.1"}, {"wuketc.os", "Windows 6.1.7601 WOW64"},
+            {"wuketc.real", "C:\\wuk\\wuketc_gen_real.dll"}};
+        std::vector<std::string> fields;
+        for (const auto& [field, value] : expected) fields.push_back(field);
+        const Tshark_Fields run = tshark_fields(dir, dir.file("h.log"), fields);
+        expect_clean(run);
+        ASSERT_EQ(run.rows.size(), 1u);
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(run.rows[0][i], expected[i].second) << expected[i].first;
+    }
 }
 
 // --- a damaged log --------------------------------------------------------

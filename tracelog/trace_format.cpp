@@ -324,16 +324,11 @@ std::size_t write_header(char* out, std::size_t size, unsigned long pid, const c
     line.text("=");
     line.text(start_utc);
     line.text(identity);
-    // Last, unquoted: the rest of the line, each control character as '?'
-    // so that it stays one line.
     line.text(" ");
     line.text(header_key::REAL);
     line.text("=");
-    const std::size_t path_at = line.length;
-    line.text(real_path);
-    if (!line.overflow)
-        for (std::size_t i = path_at; i < line.length; ++i)
-            if (static_cast<unsigned char>(out[i]) < 0x20 || out[i] == 0x7f) out[i] = '?';
+    if (!line.overflow) line.length = append_quoted(out, size, line.length, real_path);
+    line.overflow = line.overflow || line.length == 0;
     line.text("\n");
     return line.overflow ? 0 : line.length;
 }
@@ -364,9 +359,10 @@ std::size_t append_quoted(char* out, std::size_t size, std::size_t length, const
 namespace {
 
 // One field of a header line from `at` (past the blank before it): its key,
-// and its value unquoted into `out` (`size` bytes, truncated; none for 0). A quoted value follows the header's
-// rule; an unquoted one ends at a blank, but for the last, `real`, whose
-// value is the rest of the line.
+// and its value unquoted into `out` (`size` bytes, truncated; none for 0).
+// A quoted value follows the header's rule; an unquoted one ends at a
+// blank, but for `real` in logs written before it was quoted, whose value is
+// then the rest of the line.
 enum class Step { field, end, bad };
 Step next_header_field(const char*& at, Text* key, char* out, std::size_t size, const char** why) {
     if (*at == '\0') return Step::end;
@@ -382,7 +378,7 @@ Step next_header_field(const char*& at, Text* key, char* out, std::size_t size, 
     auto put = [&](char ch) {
         if (n + 1 < size) out[n++] = ch;
     };
-    if (key->is(header_key::REAL)) {
+    if (*c != '"' && key->is(header_key::REAL)) {
         while (*c != '\0') put(*c++);
     } else if (*c == '"') {
         for (++c;; ++c) {

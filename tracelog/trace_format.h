@@ -5,7 +5,7 @@
 // A log is a sequence of runs. Each run starts with a header line, then one
 // line per call, written as the call returns:
 //
-//   # wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z real=/opt/wuk/libwuketc_gen_real.so
+//   # wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z real="/opt/wuk/libwuketc_gen_real.so"
 //   time=2026-12-22T09:45:51.123456Z t=0.000000 seq=1 pid=4711 fn=etc_Init result=0 dur=0.000812 address=127.0.0.1 ports=4993,4994,4997,4998 final=0
 //   time=2026-12-22T09:45:51.124301Z t=0.000845 seq=2 pid=4711 fn=etc_Write result=0 dur=0.000031 id=2772 name="version" len=7052 data=
 //   time=2026-12-22T09:45:51.224420Z t=0.100964 seq=3 pid=4711 fn=etc_Read result=0 dur=0.000054 id=2772 name="version" len=7052 data=574b30343231313730313037
@@ -14,9 +14,9 @@
 // (the program's path, the system's name) in double quotes with `"` and `\`
 // escaped by a backslash and each control character written as \xHH, so
 // that every value stays on its line and ends at its closing quote. The
-// last, `real`, is the rest of the line, unquoted (as a refusal note's,
-// which names the real library quoted by the same rule), each control
-// character in it written as '?'.
+// last, `real`, is quoted so too (as in a refusal note); logs written
+// before it was hold it unquoted, the rest of the line, each control
+// character as '?', and are read so still.
 //
 // Each call line carries its process's id, as the header does, so that
 // the lines of runs traced into one log at once, which interleave whole,
@@ -127,7 +127,7 @@ constexpr char REAL_VERSION[] = "real_version";
 constexpr char PROGRAM[] = "program";
 constexpr char PROGRAM_VERSION[] = "program_version";
 constexpr char OS[] = "os";
-constexpr char REAL[] = "real";  // last: the rest of the line
+constexpr char REAL[] = "real";  // last; unquoted in older logs: the rest of the line
 }  // namespace header_key
 
 enum class Header_Value { small_number, number, text };

@@ -214,8 +214,8 @@ void write_link(std::ostream& out) {
                               {"other_version", trace_format::header_refusal::OTHER_VERSION}})
         out << " " << name << " = " << quoted(text) << ",";
     out << " }\n";
-    // The header's fields in the order written; the last is the rest of
-    // the line.
+    // The header's fields in the order written; the last, unquoted in logs
+    // written before it was quoted, is there the rest of the line.
     out << "local HEADER_FIELDS = {\n";
     for (std::size_t i = 0; i < trace_format::HEADER_FIELD_COUNT; ++i) {
         const trace_format::Header_Field& f = trace_format::HEADER_FIELDS[i];
