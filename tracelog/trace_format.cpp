@@ -254,7 +254,7 @@ const Call_Key CALL_KEYS[] = {
     {"time", Call_Value::time, Needed_By::timed_call, 0, "bad time"},
     {"t", Call_Value::since_first, Needed_By::optional, MAX_WHOLE_SECONDS, "bad t"},
     {"seq", Call_Value::sequence, Needed_By::every_call, MAX_SEQ, "bad seq"},
-    {"pid", Call_Value::pid, Needed_By::optional, MAX_UINT32, "bad pid"},  // absent in logs written before it
+    {"pid", Call_Value::pid, Needed_By::every_call, MAX_UINT32, "bad pid"},
     {"fn", Call_Value::function_name, Needed_By::every_call, 0, "bad fn"},
     {"result", Call_Value::result, Needed_By::every_call, 255, "bad result"},
     {"dur", Call_Value::duration, Needed_By::every_call, MAX_WHOLE_SECONDS, "bad dur"},
@@ -269,7 +269,7 @@ const Call_Key CALL_KEYS[] = {
 const std::size_t CALL_KEY_COUNT = sizeof CALL_KEYS / sizeof CALL_KEYS[0];
 
 const Call_Group CALL_GROUPS[] = {
-    {Needed_By::every_call, "a call line lacks seq, fn, result or dur"},
+    {Needed_By::every_call, "a call line lacks seq, pid, fn, result or dur"},
     {Needed_By::init_call, "an etc_Init line lacks address, ports or final"},
     {Needed_By::record_call, "a record line lacks id, len or data"},
 };
@@ -582,6 +582,15 @@ bool parse_header(const char* line, int* version, const char** why) {
     *version = static_cast<int>(value);
     if (*version != VERSION) {
         *why = header_refusal::OTHER_VERSION;
+        return false;
+    }
+    char pid[16];
+    if (!header_value(line, header_key::PID, pid, sizeof pid, why)) {
+        if (**why == '\0') *why = header_refusal::NO_PID;
+        return false;
+    }
+    if (!read_unsigned(Text{pid, std::strlen(pid)}, MAX_UINT32, &value)) {
+        *why = header_refusal::BAD_PID;
         return false;
     }
     return true;

@@ -18,9 +18,10 @@
 // before it was hold it unquoted, the rest of the line, each control
 // character as '?', and are read so still.
 //
-// Each call line carries its process's id, as the header does, so that
-// the lines of runs traced into one log at once, which interleave whole,
-// can be told apart. Call lines are `key=value` fields separated by one blank; a value holds no
+// A log is written by one run at a time. Each call line carries its
+// process's id, as the header does: lines of two processes in one run (two
+// programs traced into one log at once, which a unit's four ports do not
+// allow) are refused, with TWO_PROCESSES_REFUSAL. Call lines are `key=value` fields separated by one blank; a value holds no
 // blank, except a double-quoted one (the message name, a label only). A
 // reader ignores keys it does not know. `data` is the whole data area in
 // lowercase hex, trimmed of trailing zero bytes; `len` is the area's full
@@ -72,6 +73,10 @@ constexpr std::uint64_t MAX_WHOLE_SECONDS = 1000000000;
 constexpr char TOO_LONG_REFUSAL[] = "line longer than any of the trace format";
 constexpr char CONTROL_REFUSAL[] = "a control character in the line";
 
+// Why a run is refused whose lines name another process than its header:
+// followed by ": pid=A and pid=B", the header's and the line's.
+constexpr char TWO_PROCESSES_REFUSAL[] = "lines of two processes in one run";
+
 // True when the line (`length` bytes, without its line end) holds a
 // control character.
 bool has_control(const char* line, std::size_t length);
@@ -83,7 +88,7 @@ const char* function_name(Function function);
 // One call line's fields (the data bytes travel apart).
 struct Call {
     std::uint64_t sequence = 0;       // 1 for a run's first call
-    unsigned long pid = 0;            // the process that made it; 0 in older logs
+    unsigned long pid = 0;            // the process that made it
     Function function = Function::etc_Init;
     std::uint8_t result = 0;
     double duration = 0;              // seconds
@@ -149,6 +154,8 @@ constexpr char NOT_ONE_BLANK[] = "run header with fields not separated by one bl
 constexpr char NO_VERSION[] = "run header without a version";
 constexpr char BAD_VERSION[] = "run header with a bad version";
 constexpr char OTHER_VERSION[] = "run header of another format version";
+constexpr char NO_PID[] = "run header without a pid";
+constexpr char BAD_PID[] = "run header with a bad pid";
 }  // namespace header_refusal
 
 // `value` quoted by the header's rule, appended to `out` (`size` bytes, with
@@ -181,7 +188,8 @@ bool is_note(const char* line);
 bool line_pid(const char* line, std::size_t length, unsigned long* pid);
 
 // Reads a header line's version; false and a reason when it is not one of
-// this format, or any of its values is not of the header's form.
+// this format, names no process, or any of its values is not of the
+// header's form.
 bool parse_header(const char* line, int* version, const char** why);
 
 // A call line's keys, in the order the tracing library writes them: what

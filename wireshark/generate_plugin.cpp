@@ -200,6 +200,7 @@ void write_link(std::ostream& out) {
         << ", cut_refusal = " << quoted(trace_format::CUT_REFUSAL)
         << ", too_long_refusal = " << quoted(trace_format::TOO_LONG_REFUSAL)
         << ", control_refusal = " << quoted(trace_format::CONTROL_REFUSAL)
+        << ", two_processes_refusal = " << quoted(trace_format::TWO_PROCESSES_REFUSAL)
         << ", null = " << quoted(trace_format::NULL_VALUE)
         << ", max_fraction_digits = " << trace_format::MAX_FRACTION_DIGITS
         << ", max_seq = " << trace_format::MAX_SEQ << ", max_whole_seconds = " << trace_format::MAX_WHOLE_SECONDS
@@ -211,7 +212,9 @@ void write_link(std::ostream& out) {
                               {"not_one_blank", trace_format::header_refusal::NOT_ONE_BLANK},
                               {"no_version", trace_format::header_refusal::NO_VERSION},
                               {"bad_version", trace_format::header_refusal::BAD_VERSION},
-                              {"other_version", trace_format::header_refusal::OTHER_VERSION}})
+                              {"other_version", trace_format::header_refusal::OTHER_VERSION},
+                              {"no_pid", trace_format::header_refusal::NO_PID},
+                              {"bad_pid", trace_format::header_refusal::BAD_PID}})
         out << " " << name << " = " << quoted(text) << ",";
     out << " }\n";
     // The header's fields in the order written; the last, unquoted in logs
