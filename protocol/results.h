@@ -37,6 +37,7 @@ constexpr std::uint8_t CUT_SHORT = 242;       // the log ends part-way through a
 constexpr std::uint8_t MALFORMED = 243;       // a line that is not of the trace format
 constexpr std::uint8_t BEYOND_THE_END = 244;  // a call after the run's last recorded call
 constexpr std::uint8_t WRONG_FUNCTION = 245;  // a call of another function than recorded
+constexpr std::uint8_t TWO_PROCESSES = 246;   // the run holds lines of another process than its own
 
 }  // namespace replay_result
 
@@ -76,6 +77,7 @@ inline constexpr Row ROWS[] = {
     {replay_result::MALFORMED, "not a line of the log"},
     {replay_result::BEYOND_THE_END, "call beyond the recorded run"},
     {replay_result::WRONG_FUNCTION, "call of another function than recorded"},
+    {replay_result::TWO_PROCESSES, "lines of two processes in one run"},
     {trace_result::REAL_LIBRARY_REFUSED, "real library cannot be used"},
 };
 

@@ -131,6 +131,24 @@ std::uint8_t line_fault(const Kept_Line& line) {
     return replay_result::OK;
 }
 
+// A run is one process's: the first line that names another than its
+// header does is reported with both, and the run refused.
+std::uint8_t one_process() {
+    const Kept_Line& header = reader.run_lines[0];
+    unsigned long run_pid = 0, pid = 0;
+    trace_format::line_pid(&reader.run_text[header.at], header.length, &run_pid);
+    for (const Kept_Line& line : reader.run_lines) {
+        if (line.kind == Line_Kind::too_long ||
+            !trace_format::line_pid(&reader.run_text[line.at], line.length, &pid) || pid == run_pid)
+            continue;
+        char detail[64];
+        std::snprintf(detail, sizeof detail, "pid=%lu and pid=%lu", run_pid, pid);
+        report(line.number, trace_format::TWO_PROCESSES_REFUSAL, detail);
+        return replay_result::TWO_PROCESSES;
+    }
+    return replay_result::OK;
+}
+
 // The chosen run: 0 for the last.
 bool chosen_run(unsigned long* run) {
     *run = 0;
@@ -171,13 +189,10 @@ std::uint8_t open() {
     unsigned long wanted = 0;
     if (!chosen_run(&wanted)) return replay_result::NO_LOG;
 
-    // One pass: the chosen run's lines are kept; for the last, each run's
-    // until the next begins. Runs traced into the log at once interleave
-    // their lines: a line that names its process belongs to the run of
-    // that process, one that does not (an older log's, a note) to the run
-    // that started last.
-    unsigned long runs = 0, run_pid = 0;
-    bool in_run = false, others_started = false;
+    // One pass: the chosen run's lines are kept, from its header to the
+    // next; for the last, each run's until the next begins.
+    unsigned long runs = 0;
+    bool in_run = false;
     for (;;) {
         const Line_Kind kind = read_line();
         if (kind == Line_Kind::end_of_file) break;
@@ -188,16 +203,10 @@ std::uint8_t open() {
             report(reader.line, what);
             return replay_result::MALFORMED;
         }
-        unsigned long pid = 0;
         const bool whole = kind == Line_Kind::line || kind == Line_Kind::cut_short || kind == Line_Kind::cut;
-        const bool has_pid = whole && trace_format::line_pid(reader.text, reader.length, &pid);
         if (whole && trace_format::is_header(reader.text)) {
             ++runs;
-            if (in_run && wanted != 0) {
-                if (has_pid && pid == run_pid) break;  // the process ran again: the run is whole
-                others_started = true;
-                continue;
-            }
+            if (in_run && wanted != 0) break;  // the chosen run is whole
             in_run = wanted == 0 || runs == wanted;
             if (in_run) {
                 // Only the run replayed is kept: the last one's lines go
@@ -207,13 +216,9 @@ std::uint8_t open() {
                 reader.run_lines.clear();
                 reader.run_lines.shrink_to_fit();
                 reader.run_too_big = false;
-                run_pid = has_pid ? pid : 0;
-                others_started = false;
-                keep(kind);
             }
-            continue;
         }
-        if (in_run && (has_pid ? pid == run_pid : !others_started)) keep(kind);
+        if (in_run) keep(kind);
     }
     // A read that failed is no end of the log (a folder opens, then fails).
     if (std::ferror(reader.file)) {
@@ -262,6 +267,7 @@ std::uint8_t open() {
         report(header.number, why);
         return replay_result::MALFORMED;
     }
+    if (const std::uint8_t fault = one_process(); fault != replay_result::OK) return fault;
     // What is replayed, in one line: the run's header, whose fields name the
     // real library, the program and the system that were on site.
     std::fprintf(stderr, "wuketc_gen replay: %s:%lu: replaying %s\n", reader.path, header.number,

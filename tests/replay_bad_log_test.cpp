@@ -19,31 +19,32 @@ namespace {
 const std::string HEADER =
     "# wuketc_trace version=1 pid=17 start=2026-12-22T09:45:51.000000Z real=/opt/wuk/real.so\n";
 const std::string INIT =
-    "time=2026-12-22T09:45:51.000000Z t=0.000000 seq=1 fn=etc_Init result=0 dur=0.000100 "
+    "time=2026-12-22T09:45:51.000000Z t=0.000000 seq=1 pid=17 fn=etc_Init result=0 dur=0.000100 "
     "address=127.0.0.1 ports=4993,4994,4997,4998 final=0\n";
 const std::string WRITE =
-    "time=2026-12-22T09:45:51.200000Z t=0.200000 seq=2 fn=etc_Write result=0 dur=0.000100 "
+    "time=2026-12-22T09:45:51.200000Z t=0.200000 seq=2 pid=17 fn=etc_Write result=0 dur=0.000100 "
     "id=2772 name=\"version\" len=7052 data=\n";
 const std::string READ =
-    "time=2026-12-22T09:45:51.300000Z t=0.300000 seq=3 fn=etc_Read result=1 dur=0.000100 "
+    "time=2026-12-22T09:45:51.300000Z t=0.300000 seq=3 pid=17 fn=etc_Read result=1 dur=0.000100 "
     "id=2772 name=\"version\" len=7052 data=574b3034\n";
 const std::string RUN = HEADER + INIT + WRITE + READ;
-
-// Two runs traced into one log at once, their lines interleaved: process 17's
-// read gives 1, process 18's 0.
-std::string of(const std::string& pid, const std::string& line) {
-    const std::size_t at = line.find(" fn=");
-    return line.substr(0, at) + " pid=" + pid + line.substr(at);
-}
-const std::string INTERLEAVED = HEADER + "# wuketc_trace version=1 pid=18 start=2026-12-22T09:45:51.000000Z real=/opt/wuk/real.so\n" +
-                                of("17", INIT) + of("18", INIT) + of("18", WRITE) + of("17", WRITE) +
-                                of("17", READ) + of("18", "time=2026-12-22T09:45:51.300000Z t=0.300000 seq=3 fn=etc_Read result=0 dur=0.000100 id=2772 name=\"version\" len=7052 data=574b3034\n");
 
 std::string replace(std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     if (at == std::string::npos) throw std::runtime_error("no " + from + " in the fixture");
     return text.replace(at, from.size(), to);
 }
+
+// A line as process `pid` logs it.
+std::string of(const std::string& pid, const std::string& line) {
+    const std::size_t at = line.find(" pid=17 ");
+    return line.substr(0, at) + " pid=" + pid + line.substr(at + 7);
+}
+// Two runs traced into one log at once, their lines interleaved: the first
+// run is its header alone, the second holds the lines of both processes.
+const std::string INTERLEAVED = HEADER + "# wuketc_trace version=1 pid=18 start=2026-12-22T09:45:51.000000Z real=/opt/wuk/real.so\n" +
+                                of("17", INIT) + of("18", INIT) + of("18", WRITE) + of("17", WRITE) +
+                                of("17", READ) + of("18", replace(READ, "result=1", "result=0"));
 
 std::string hex_area(const std::string& start, const char* rest) {
     std::string hex = start;
@@ -74,6 +75,7 @@ const std::string CUT = std::to_string(replay_result::CUT_SHORT);
 const std::string MALFORMED = std::to_string(replay_result::MALFORMED);
 const std::string BEYOND = std::to_string(replay_result::BEYOND_THE_END);
 const std::string WRONG = std::to_string(replay_result::WRONG_FUNCTION);
+const std::string TWO = std::to_string(replay_result::TWO_PROCESSES);
 
 std::vector<std::string> all(const std::string& r) { return {r, r, r}; }
 
@@ -124,12 +126,22 @@ const Bad_Log CASES[] = {
      {"0", "0", "0"}, RECORDED, ""},
     {"first_run_chosen", "trace.log", RUN + replace(RUN, "result=1", "result=0"),
      {"WUKETC_REPLAY_RUN=1"}, CALLS, {"0", "0", "1"}, RECORDED, ""},
+    // A log is written by one run at a time: a run with lines of another
+    // process is refused, naming both.
     {"interleaved_runs_first_chosen", "trace.log", INTERLEAVED, {"WUKETC_REPLAY_RUN=1"}, CALLS,
-     {"0", "0", "1"}, RECORDED, ""},
-    {"interleaved_runs_last_by_default", "trace.log", INTERLEAVED, {}, CALLS, {"0", "0", "0"}, RECORDED, ""},
+     all(BEYOND), UNTOUCHED, "@trace.log:2: call 1 is beyond the end of the recorded run"},
+    {"interleaved_runs_last_by_default", "trace.log", INTERLEAVED, {}, CALLS, all(TWO), UNTOUCHED,
+     "@trace.log:3: lines of two processes in one run: pid=18 and pid=17"},
     {"beyond_the_end_of_interleaved_runs", "trace.log", INTERLEAVED, {"WUKETC_REPLAY_RUN=1"},
-     {"init", "write:2772", "read", "read"}, {"0", "0", "1", BEYOND}, RECORDED,
-     "@trace.log:8: call 4 is beyond the end of the recorded run"},
+     {"init", "write:2772", "read", "read"}, {BEYOND, BEYOND, BEYOND, BEYOND}, UNTOUCHED,
+     "@trace.log:2: call 1 is beyond the end of the recorded run"},
+    {"a_line_of_another_process", "trace.log", HEADER + INIT + of("18", WRITE) + READ, {}, CALLS, all(TWO),
+     UNTOUCHED, "@trace.log:3: lines of two processes in one run: pid=17 and pid=18"},
+    {"a_call_without_its_process", "trace.log", replace(RUN, " pid=17 fn=etc_Write", " fn=etc_Write"), {}, CALLS,
+     {"0", MALFORMED, MALFORMED}, UNTOUCHED,
+     "@trace.log:3: not a call line of the trace format: a call line lacks seq, pid, fn, result or dur"},
+    {"a_header_without_its_process", "trace.log", replace(RUN, " pid=17 start", " start"), {}, CALLS,
+     all(MALFORMED), UNTOUCHED, "@trace.log:1: run header without a pid"},
     {"no_such_run", "trace.log", RUN + RUN, {"WUKETC_REPLAY_RUN=3"}, CALLS, all(EMPTY), UNTOUCHED,
      "@trace.log:8: no such run: 2 runs in the log"},
     {"bad_run_entry", "trace.log", RUN, {"WUKETC_REPLAY_RUN=first"}, CALLS, all(NO_LOG), UNTOUCHED,

@@ -261,7 +261,8 @@ header_names_the_vendor() {
     grep -q " $field " <<<"$header" || fail "the log's header lacks $field: $header"
   done
   grep -q ' os="Windows [0-9.]*' <<<"$header" || fail "the log's header names no Windows: $header"
-  grep -q ' real=C:\\wuk\\wuketc_gen_real.dll$' <<<"$header" || fail "the log's header names another real library: $header"
+  # Quoted as the header's other texts, each backslash escaped.
+  grep -q ' real="C:\\\\wuk\\\\wuketc_gen_real.dll"$' <<<"$header" || fail "the log's header names another real library: $header"
 }
 
 for block in 1 2; do

@@ -132,7 +132,7 @@ TEST(Trace_Format, TheHeaderNamesVersionIdentityAndRealLibrary) {
                                                      "/opt/a b/x.so");
     EXPECT_EQ(std::string(line, n),
               "# wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z "
-              "real_size=5 os=\"Linux 6.1.0 x86_64\" real=/opt/a b/x.so\n");
+              "real_size=5 os=\"Linux 6.1.0 x86_64\" real=\"/opt/a b/x.so\"\n");
     int version = 0;
     const char* why = nullptr;
     line[n - 1] = '\0';  // read without its line end
@@ -172,56 +172,79 @@ TEST(Trace_Format, HeaderValuesAreQuotedByOneRuleAndReadBackWhole) {
         ASSERT_TRUE(trace_format::header_value(line, "program", value, sizeof value, &why))
             << line << ": " << why;
         EXPECT_STREQ(value, text) << line;
-        // real=, the rest of the line, with '?' for each control character.
-        std::string real = text;
-        for (char& c : real)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
         ASSERT_TRUE(trace_format::header_value(line, "real", value, sizeof value, &why)) << line;
-        EXPECT_EQ(value, real) << line;
+        EXPECT_STREQ(value, text) << line;
     }
     // Headers whose quoting is broken.
     const char* why = nullptr;
     int version = 0;
     for (const char* bad : {"# wuketc_trace version=1 program=\"/opt/a real=/x.so",
+                            "# wuketc_trace version=1 real=\"/opt/a b/x.so",
+                            "# wuketc_trace version=1 real=\"/opt/a\\q.so\"",
+                            "# wuketc_trace version=1 real=\"/x.so\" b",
                             "# wuketc_trace version=1 program=\"a\\q\" real=/x.so",
                             "# wuketc_trace version=1 program=\"a\"b real=/x.so"})
         EXPECT_FALSE(trace_format::parse_header(bad, &version, &why)) << bad;
 }
 
+// Logs written on site before the real library's path was quoted hold it
+// as the rest of the line, and are read so still.
+TEST(Trace_Format, AnUnquotedRealLibraryOfAnOlderLogIsTheRestOfTheLine) {
+    struct Row {
+        const char* line;
+        const char* real;
+    };
+    const Row rows[] = {
+        {"# wuketc_trace version=1 pid=17 start=2026-12-22T09:45:51.000000Z real=/opt/a b/x.so", "/opt/a b/x.so"},
+        {"# wuketc_trace version=1 pid=17 real=C:\\wuk\\wuketc_gen_real.dll", "C:\\wuk\\wuketc_gen_real.dll"},
+        {"# wuketc_trace version=1 pid=17 real=/opt/say \"hi\" x=y.so", "/opt/say \"hi\" x=y.so"},
+        {"# wuketc_trace version=1 pid=17 real=/opt/? x.so", "/opt/? x.so"},
+    };
+    for (const Row& row : rows) {
+        int version = 0;
+        const char* why = nullptr;
+        EXPECT_TRUE(trace_format::parse_header(row.line, &version, &why)) << row.line << ": " << why;
+        char value[256];
+        ASSERT_TRUE(trace_format::header_value(row.line, "real", value, sizeof value, &why)) << row.line;
+        EXPECT_STREQ(value, row.real) << row.line;
+    }
+}
+
 // Each line is a valid one with one thing broken.
 TEST(Trace_Format, LinesNotOfTheFormatAreRefusedWithAReason) {
-    const std::string fields = "seq=3 fn=etc_Read result=0 dur=0.000010 id=2772 name=\"version\"";
+    const std::string fields = "seq=3 pid=1 fn=etc_Read result=0 dur=0.000010 id=2772 name=\"version\"";
     struct Row {
         const char* name;
         std::string line;
         const char* reason;
     };
     const Row rows[] = {
-        {"no fn", "seq=3 result=0 dur=0.1 id=1 len=7052 data=", "lacks seq, fn, result or dur"},
-        {"unknown fn", "seq=3 fn=etc_Close result=0 dur=0.1", "bad fn"},
-        {"result over a byte", "seq=3 fn=etc_Init result=256 dur=0.1 address=1.2.3.4 ports=1,2,3,4 final=0",
+        {"no fn", "seq=3 pid=1 result=0 dur=0.1 id=1 len=7052 data=", "lacks seq, pid, fn, result or dur"},
+        {"no pid", "seq=3 fn=etc_Read result=0 dur=0.1 id=1 len=7052 data=", "lacks seq, pid, fn, result or dur"},
+        {"unknown fn", "seq=3 pid=1 fn=etc_Close result=0 dur=0.1", "bad fn"},
+        {"result over a byte", "seq=3 pid=1 fn=etc_Init result=256 dur=0.1 address=1.2.3.4 ports=1,2,3,4 final=0",
          "bad result"},
-        {"negative result", "seq=3 fn=etc_Read result=-1 dur=0.1 id=1 len=7052 data=", "bad result"},
-        {"seq zero", "seq=0 fn=etc_Read result=0 dur=0.1 id=1 len=7052 data=", "bad seq"},
-        {"duration without point", fields.substr(0, 26) + " dur=10 id=1 len=7052 data=", "bad dur"},
-        {"id over 16 bits", "seq=3 fn=etc_Read result=0 dur=0.1 id=65536 len=7052 data=", "bad id"},
+        {"negative result", "seq=3 pid=1 fn=etc_Read result=-1 dur=0.1 id=1 len=7052 data=", "bad result"},
+        {"seq zero", "seq=0 pid=1 fn=etc_Read result=0 dur=0.1 id=1 len=7052 data=", "bad seq"},
+        {"duration without point", fields.substr(0, 32) + " dur=10 id=1 len=7052 data=", "bad dur"},
+        {"id over 16 bits", "seq=3 pid=1 fn=etc_Read result=0 dur=0.1 id=65536 len=7052 data=", "bad id"},
         {"other data area", fields + " len=7051 data=00", "len is not this record's data area"},
         {"odd hex", fields + " len=7052 data=abc", "not whole bytes"},
         {"upper-case hex", fields + " len=7052 data=AB", "not lowercase hex"},
         {"hex past the area", fields + " len=7052 data=" + std::string(2 * MESSAGE_DATA_SIZE + 2, '1'),
          "not whole bytes"},
         {"no data", fields + " len=7052", "lacks id, len or data"},
-        {"three ports", "seq=1 fn=etc_Init result=0 dur=0.1 address=1.2.3.4 ports=1,2,3 final=0",
+        {"three ports", "seq=1 pid=1 fn=etc_Init result=0 dur=0.1 address=1.2.3.4 ports=1,2,3 final=0",
          "bad ports"},
-        {"five ports", "seq=1 fn=etc_Init result=0 dur=0.1 address=1.2.3.4 ports=1,2,3,4,5 final=0",
+        {"five ports", "seq=1 pid=1 fn=etc_Init result=0 dur=0.1 address=1.2.3.4 ports=1,2,3,4,5 final=0",
          "bad ports"},
-        {"address byte over 255", "seq=1 fn=etc_Init result=0 dur=0.1 address=1.2.3.256 ports=1,2,3,4 final=0",
+        {"address byte over 255", "seq=1 pid=1 fn=etc_Init result=0 dur=0.1 address=1.2.3.256 ports=1,2,3,4 final=0",
          "bad address"},
-        {"no final", "seq=1 fn=etc_Init result=0 dur=0.1 address=1.2.3.4 ports=1,2,3,4",
+        {"no final", "seq=1 pid=1 fn=etc_Init result=0 dur=0.1 address=1.2.3.4 ports=1,2,3,4",
          "lacks address, ports or final"},
-        {"open quote", "seq=3 fn=etc_Read result=0 dur=0.1 id=1 name=\"version len=7052 data=",
+        {"open quote", "seq=3 pid=1 fn=etc_Read result=0 dur=0.1 id=1 name=\"version len=7052 data=",
          "closing quote"},
-        {"two blanks", "seq=3  fn=etc_Read result=0 dur=0.1 id=1 len=7052 data=", "not key=value"},
+        {"two blanks", "seq=3 pid=1  fn=etc_Read result=0 dur=0.1 id=1 len=7052 data=", "not key=value"},
         {"trailing blank", fields + " len=7052 data= ", "not separated by one blank"},
         {"a word", "hello", "not key=value"},
         {"empty key", "=3", "not key=value"},
@@ -239,7 +262,7 @@ TEST(Trace_Format, LinesNotOfTheFormatAreRefusedWithAReason) {
 
 TEST(Trace_Format, KeysOfLaterVersionsAreSkipped) {
     const std::string line =
-        "time=2026-12-22T09:45:51.123456Z seq=1 fn=etc_Write future=\"x y\" result=0 dur=0.000001 id=17 "
+        "time=2026-12-22T09:45:51.123456Z seq=1 pid=1 fn=etc_Write future=\"x y\" result=0 dur=0.000001 id=17 "
         "len=7052 data=01 more=1";
     Call call;
     std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);

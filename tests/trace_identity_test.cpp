@@ -73,8 +73,8 @@ TEST(Trace_Identity, TheTracerTheProgramAndTheSystem) {
         << header;
     // A version resource is Windows' own.
     EXPECT_EQ(header.find("version=", header.find("real_")), std::string::npos) << header;
-    // The identity comes before real=, which takes the rest of the line.
-    const std::string real = " real=" + dir.file("real.so");
+    // The identity comes before real=, the line's last, quoted.
+    const std::string real = " real=\"" + dir.file("real.so") + "\"";
     EXPECT_EQ(header.size() - real.size(), header.rfind(real)) << header;
     EXPECT_LT(header.find(" os="), header.rfind(real)) << header;
 }

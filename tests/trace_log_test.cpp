@@ -1,5 +1,5 @@
-// The tracing library's log shared by runs at once, and named outside the
-// code page: the library's own build drives the calls, or the commands in
+// The tracing library's log, written by one run after another, and named
+// outside the code page: the library's own build drives the calls, or the commands in
 // WUK_TRACE_DRIVER_COMMAND and WUK_REPLAY_DRIVER_COMMAND (the driver and the
 // tracing or replaying DLL under Wine, the vendor's beside the tracing one
 // as its real library).
@@ -56,17 +56,17 @@ std::set<std::string> files_in(const std::string& folder) {
     return names;
 }
 
-// Four runs tracing into one log at once, each write a whole data area
-// (a line of some 14 kB): every line of the log is whole, each run's calls
-// are all there, and each run replays.
-TEST(Log_Sharing, ConcurrentRunsInterleaveWholeLines) {
+// Four runs tracing into one log one after another, each write a whole data
+// area (a line of some 14 kB): every line of the log is whole, each run's
+// calls are all there, and each run replays by its number.
+TEST(Log_Sharing, RunsOneAfterAnotherEachReplayByItsNumber) {
     Temp_Dir dir;
     constexpr int RUNS = 4;
     constexpr std::uint64_t WRITES = 60;
     std::vector<std::string> steps = {"init"};
     for (std::uint64_t i = 0; i < WRITES; ++i) steps.push_back("write:2457:full");
     std::vector<std::string> command = {"/bin/sh", "-c",
-                                        "for run in 1 2 3 4; do \"$@\" >/dev/null & done; wait", "sh"};
+                                        "for run in 1 2 3 4; do \"$@\" >/dev/null || exit; done", "sh"};
     const std::vector<std::string> driver = tracing_driver(steps);
     command.insert(command.end(), driver.begin(), driver.end());
     const Program_Run run = run_in(dir.path(), command, tracing_environment("trace.log"));
@@ -99,8 +99,7 @@ TEST(Log_Sharing, ConcurrentRunsInterleaveWholeLines) {
     for (std::uint64_t seq = 1; seq <= WRITES + 1; ++seq)
         EXPECT_EQ(runs_with_seq[seq], RUNS) << "seq=" << seq;
 
-    // Each run replays by itself: its lines are told from the others' by
-    // the process id on each.
+    // Each run replays by itself, from its header to the next.
     std::set<std::string> named;
     for (int chosen = 1; chosen <= RUNS; ++chosen) {
         const Program_Run replayed =

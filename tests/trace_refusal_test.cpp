@@ -85,7 +85,7 @@ TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
         const std::vector<std::string> logged = lines_of(slurp(log));
         ASSERT_EQ(logged.size(), 5u) << row.name;
         EXPECT_EQ(logged[0].rfind("# wuketc_trace version=1 ", 0), 0u) << logged[0];
-        EXPECT_NE(logged[0].find(" real=" + shown), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find(" real=\"" + shown + "\""), std::string::npos) << logged[0];
         EXPECT_EQ(logged[1].rfind("# refused real=\"" + shown + "\": " + row.reason, 0), 0u)
             << row.name << ": " << logged[1];
         for (int i = 2; i < 5; ++i)
@@ -193,9 +193,9 @@ TEST(Trace_Log, TheDefaultLogIsAppendedRunByRun) {
 
 
 // A run cut off part-way through a line leaves the next run's header on a
-// line of its own; but a line that a live run is still writing is that
-// run's own: while another run holds the log (here flock(1) holding it
-// shared, as every tracing run does), a run starting up ends no line of it.
+// line of its own. A log is written by one run at a time and takes no
+// lock: a lock that another program holds on it (here flock(1) holding it
+// shared) changes nothing.
 TEST(Trace_Log, ARunCutOffMidLineLeavesTheNextHeaderWhole) {
     const std::string cut = "time=2026-12-22T09:53:23.658189Z t=0.301200 seq=3 fn=etc_Re";
     const std::string header = "# wuketc_trace version=1 ";
@@ -206,7 +206,7 @@ TEST(Trace_Log, ARunCutOffMidLineLeavesTheNextHeaderWhole) {
     };
     const Row rows[] = {
         {"no_other_run", {}, true},
-        {"another_run_writing", {"flock", "--shared", "wuketc_trace.log"}, false},
+        {"a_lock_held_by_another_program", {"flock", "--shared", "wuketc_trace.log"}, true},
     };
     for (const Row& row : rows) {
         Temp_Dir dir;

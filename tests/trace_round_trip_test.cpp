@@ -347,7 +347,7 @@ TEST(Real_Library, FoundBesideTheTracingLibraryNotInTheWorkingDirectory) {
                            {WUK_LINK_DRIVER, dir.file("lib/libwuketc_gen.so"), "init", "write:2455"},
                            {"WUKETC_TRACE_LOG=" + dir.file("trace.log")});
     EXPECT_EQ(run.output, "etc_Init 0\netc_Write 200\n") << run.errors;
-    EXPECT_NE(slurp(dir.file("trace.log")).find(" real=" + dir.file("lib/libwuketc_gen_real.so") + "\n"),
+    EXPECT_NE(slurp(dir.file("trace.log")).find(" real=\"" + dir.file("lib/libwuketc_gen_real.so") + "\"\n"),
               std::string::npos);
 }
 

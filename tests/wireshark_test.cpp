@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -26,7 +28,7 @@ constexpr int GZIP_TIMEOUT_MS = 20000;  // a hang, not a slow run
 constexpr char HEADER[] =
     "# wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z real=/opt/wuk/libwuketc_gen_real.so";
 constexpr char INIT[] =
-    "time=2026-12-22T09:45:51.200000Z t=0.000000 seq=1 fn=etc_Init result=0 dur=0.000812 "
+    "time=2026-12-22T09:45:51.200000Z t=0.000000 seq=1 pid=4711 fn=etc_Init result=0 dur=0.000812 "
     "address=127.0.0.1 ports=4993,4994,4997,4998 final=0";
 
 // A call line with its time `tenths` tenths of a second after the init.
@@ -34,12 +36,17 @@ std::string call_line(int seq, const char* fn, int result, const std::string& id
     char time[64];
     std::snprintf(time, sizeof time, "time=2026-12-22T09:45:5%d.%06dZ t=%d.%06d", 1 + seq / 10,
                   seq % 10 * 100000, seq / 10, seq % 10 * 100000);
-    return std::string(time) + " seq=" + std::to_string(seq) + " fn=" + fn +
+    return std::string(time) + " seq=" + std::to_string(seq) + " pid=4711 fn=" + fn +
            " result=" + std::to_string(result) + " dur=0.000040 id=" + id + " name=\"" +
            catalogue::name(static_cast<std::uint16_t>(std::stoi(id))) + "\" len=7052 data=" + data;
 }
 
 std::string zeros(std::size_t bytes) { return std::string(2 * bytes, '0'); }
+
+// A line of the fixture as process `pid` logs it.
+std::string replace_pid(std::string line, const char* pid) {
+    return line.replace(line.find("pid=4711"), 8, std::string("pid=") + pid);
+}
 
 struct Field_Case {
     const char* name;
@@ -165,6 +172,41 @@ std::string fixture_log() {
     return log;
 }
 
+// The plugin reads lines by the format's own table, put in by the build: its
+// template spells no key of a line and no reason a line is refused.
+TEST(Wireshark_Template, SpellsNoKeyAndNoRefusalOfTheFormat) {
+    std::ifstream in(WUKETC_LUA_TEMPLATE);
+    ASSERT_TRUE(in) << WUKETC_LUA_TEMPLATE;
+    const std::string lua((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    namespace tf = trace_format;
+    std::vector<std::string> refusals = {
+        tf::CUT_REFUSAL, tf::TOO_LONG_REFUSAL, tf::CONTROL_REFUSAL,
+        tf::header_refusal::NOT_A_HEADER, tf::header_refusal::NOT_KEY_VALUE,
+        tf::header_refusal::UNCLOSED_QUOTE, tf::header_refusal::BAD_ESCAPE,
+        tf::header_refusal::NOT_ONE_BLANK, tf::header_refusal::NO_VERSION,
+        tf::header_refusal::BAD_VERSION, tf::header_refusal::OTHER_VERSION,
+        tf::header_refusal::NO_PID, tf::header_refusal::BAD_PID, tf::TWO_PROCESSES_REFUSAL,
+        tf::call_refusal::NOT_KEY_VALUE, tf::call_refusal::UNCLOSED_QUOTE,
+        tf::call_refusal::NOT_ONE_BLANK, tf::call_refusal::OTHER_LENGTH,
+        tf::call_refusal::NOT_WHOLE_BYTES, tf::call_refusal::NOT_LOWERCASE_HEX,
+        tf::call_refusal::LACKS_TIME};
+    for (std::size_t i = 0; i < tf::CALL_KEY_COUNT; ++i)
+        if (*tf::CALL_KEYS[i].refusal != '\0') refusals.push_back(tf::CALL_KEYS[i].refusal);
+    for (std::size_t i = 0; i < tf::CALL_GROUP_COUNT; ++i) refusals.push_back(tf::CALL_GROUPS[i].lacking);
+    for (const std::string& text : refusals)
+        EXPECT_EQ(lua.find(text), std::string::npos) << "the template spells \"" << text << "\"";
+
+    // A key as a line holds it, "key=" after a blank, a quote or the start
+    // of a line.
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < tf::CALL_KEY_COUNT; ++i) keys.push_back(tf::CALL_KEYS[i].key);
+    for (std::size_t i = 0; i < tf::HEADER_FIELD_COUNT; ++i) keys.push_back(tf::HEADER_FIELDS[i].key);
+    for (const std::string& key : keys)
+        for (const char before : {' ', '"', '\'', '\n', '^'})
+            EXPECT_EQ(lua.find(before + key + "="), std::string::npos)
+                << "the template spells " << before << key << "=";
+}
+
 TEST(Wireshark_Fields, TheFixtureCoversEveryMessageInBothDirectionsAndEveryField) {
     std::set<std::string> requests, responses, filters;
     for (const Field_Case& c : FIELD_CASES) {
@@ -241,28 +283,34 @@ TEST(Wireshark_Fields, EachCallIsAPacketAtItsOwnTimeAndRunsAreCounted) {
     EXPECT_EQ(last[1], "1");
 }
 
-// Runs traced into one log at once: each line to its process's run, a
-// note to the run that started last.
-TEST(Wireshark_Fields, InterleavedRunsAreToldApartByTheirProcess) {
+// A log is written by one run at a time: a run is its header and the lines
+// up to the next, whatever process they name; a call of another process
+// than its run's header is an expert error naming both.
+TEST(Wireshark_Fields, RunsAreToldApartByTheirHeadersAndAnotherProcessIsFlagged) {
     Temp_Dir dir;
-    const std::string header = "# wuketc_trace version=1 pid=%PID% start=2026-12-22T09:45:51.123456Z real=/r.so";
     auto with_pid = [](std::string line, const char* pid) {
-        const std::size_t at = line.find("%PID%");
-        if (at != std::string::npos) return line.replace(at, 5, pid);
-        const std::size_t fn = line.find(" fn=");
-        return line.insert(fn, std::string(" pid=") + pid);
+        const std::size_t at = line.find("pid=4711");
+        return line.replace(at, 8, std::string("pid=") + pid);
     };
-    const std::string log = with_pid(header, "100") + "\n" + with_pid(header, "200") + "\n" +
+    const std::string log = with_pid(HEADER, "100") + "\n" + with_pid(HEADER, "200") + "\n" +
                             with_pid(call_line(1, "etc_Write", 0, "2772", ""), "100") + "\n" +
                             with_pid(call_line(1, "etc_Write", 0, "2772", ""), "200") + "\n" +
                             "# a note\n" +
-                            with_pid(call_line(2, "etc_Read", 0, "2772", ""), "100") + "\n";
+                            with_pid(call_line(2, "etc_Read", 0, "2772", ""), "200") + "\n";
     spit(dir.file("both.log"), log);
-    const Tshark_Fields run = tshark_fields(dir, dir.file("both.log"), {"wuketc.run", "wuketc.pid"});
-    expect_clean(run);
-    const std::vector<std::vector<std::string>> expected = {
-        {"1", "100"}, {"2", "200"}, {"1", "100"}, {"2", "200"}, {"2", ""}, {"1", "100"}};
-    EXPECT_EQ(run.rows, expected);
+    for (const std::vector<std::string>& passes : {std::vector<std::string>{}, std::vector<std::string>{"-2"}}) {
+        const Tshark_Fields run =
+            tshark_fields(dir, dir.file("both.log"), {"wuketc.run", "wuketc.pid", "_ws.expert.message"}, passes);
+        expect_clean(run);
+        const std::vector<std::vector<std::string>> expected = {
+            {"1", "100", ""},
+            {"2", "200", ""},
+            {"2", "100", "lines of two processes in one run: pid=200 and pid=100"},
+            {"2", "200", ""},
+            {"2", "", ""},
+            {"2", "200", ""}};
+        EXPECT_EQ(run.rows, expected) << (passes.empty() ? "one pass" : "two passes");
+    }
 }
 
 // --- the expert items: every failed step --------------------------------
@@ -297,6 +345,8 @@ TEST(Wireshark_Expert_Items, EachFailedStepIsAnExpertItem) {
          {"", "etc_Read returned 3 (nothing arrived in time)"}},
         {"a_write_the_unit_refused", {call_line(2, "etc_Write", 4, "2455", "")},
          {"etc_Write returned 4 (connection lost)"}},
+        {"a_call_of_another_process", {replace_pid(write_2455, "4712")},
+         {"lines of two processes in one run: pid=4711 and pid=4712"}},
         // Turns are counted in each run: a new run's first read follows no write.
         {"turns_within_a_run",
          {write_2455, std::string(HEADER), INIT, call_line(2, "etc_Read", 0, "2455", "")},
@@ -390,29 +440,35 @@ TEST(Wireshark_Header, AProgramPathOfAnyTextIsOneFieldReadAlikeByBothReaders) {
     }
 }
 
-// Every field of the header, by its key.
+// Every field of the header, by its key; the real library quoted, and as
+// logs written before it was quoted hold it, the rest of the line.
 TEST(Wireshark_Header, TheHeadersIdentityIsFields) {
-    Temp_Dir dir;
-    const std::string header =
+    const std::string identity =
         "# wuketc_trace version=1 pid=23865 start=2026-12-22T09:53:23.356989Z tracer_version=1.0.0 "
         "real_size=137038 real_mtime=2026-12-22T09:51:25.882087Z real_sha256=93be32e6 "
         "real_version=1.0.0.0 program=\"C:\\\\wuk\\\\wuk.exe\" program_version=1.0.0.1 "
-        "os=\"Windows 6.1.7601 WOW64\" real=C:\\wuk\\wuketc_gen_real.dll";
-    spit(dir.file("h.log"), header + "\n");
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"wuketc.version", "1"}, {"wuketc.pid", "23865"}, {"wuketc.start", "2026-12-22T09:53:23.356989Z"},
-        {"wuketc.tracer_version", "1.0.0"}, {"wuketc.real_size", "137038"},
-        {"wuketc.real_mtime", "2026-12-22T09:51:25.882087Z"}, {"wuketc.real_sha256", "93be32e6"},
-        {"wuketc.real_version", "1.0.0.0"}, {"wuketc.program", "C:\\wuk\\wuk.exe"},
-        {"wuketc.program_version", "1.0.0.1"}, {"wuketc.os", "Windows 6.1.7601 WOW64"},
-        {"wuketc.real", "C:\\wuk\\wuketc_gen_real.dll"}};
-    std::vector<std::string> fields;
-    for (const auto& [field, value] : expected) fields.push_back(field);
-    const Tshark_Fields run = tshark_fields(dir, dir.file("h.log"), fields);
-    expect_clean(run);
-    ASSERT_EQ(run.rows.size(), 1u);
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(run.rows[0][i], expected[i].second) << expected[i].first;
+        "os=\"Windows 6.1.7601 WOW64\" ";
+    for (const std::string real :
+         {"real=\"C:\\\\wuk\\\\wuketc_gen_real.dll\"", "real=C:\\wuk\\wuketc_gen_real.dll"}) {
+        SCOPED_TRACE(real);
+        Temp_Dir dir;
+        const std::string header = identity + real;
+        spit(dir.file("h.log"), header + "\n");
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {"wuketc.version", "1"}, {"wuketc.pid", "23865"}, {"wuketc.start", "2026-12-22T09:53:23.356989Z"},
+            {"wuketc.tracer_version", "1.0.0"}, {"wuketc.real_size", "137038"},
+            {"wuketc.real_mtime", "2026-12-22T09:51:25.882087Z"}, {"wuketc.real_sha256", "93be32e6"},
+            {"wuketc.real_version", "1.0.0.0"}, {"wuketc.program", "C:\\wuk\\wuk.exe"},
+            {"wuketc.program_version", "1.0.0.1"}, {"wuketc.os", "Windows 6.1.7601 WOW64"},
+            {"wuketc.real", "C:\\wuk\\wuketc_gen_real.dll"}};
+        std::vector<std::string> fields;
+        for (const auto& [field, value] : expected) fields.push_back(field);
+        const Tshark_Fields run = tshark_fields(dir, dir.file("h.log"), fields);
+        expect_clean(run);
+        ASSERT_EQ(run.rows.size(), 1u);
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(run.rows[0][i], expected[i].second) << expected[i].first;
+    }
 }
 
 // --- a damaged log --------------------------------------------------------
@@ -427,52 +483,54 @@ const std::string GOOD_TAIL = " dur=0.000040 id=2455 name=\"DSRC configuration\"
 const std::string TIME = "time=2026-12-22T09:45:52.000000Z t=0.800000";
 
 const std::vector<Bad_Line> BAD_LINES = {
-    {"seq_zero", TIME + " seq=0 fn=etc_Read result=0" + GOOD_TAIL, "bad seq"},
-    {"unknown_function", TIME + " seq=3 fn=etc_Close result=0" + GOOD_TAIL, "bad fn"},
-    {"result_too_big", TIME + " seq=3 fn=etc_Read result=256" + GOOD_TAIL, "bad result"},
+    {"seq_zero", TIME + " seq=0 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "bad seq"},
+    {"unknown_function", TIME + " seq=3 pid=4711 fn=etc_Close result=0" + GOOD_TAIL, "bad fn"},
+    {"result_too_big", TIME + " seq=3 pid=4711 fn=etc_Read result=256" + GOOD_TAIL, "bad result"},
     {"bad_pid", TIME + " seq=3 pid=x fn=etc_Read result=0" + GOOD_TAIL, "bad pid"},
-    {"no_dur", TIME + " seq=3 fn=etc_Read result=0 id=2455 len=7052 data=07",
-     "a call line lacks seq, fn, result or dur"},
-    {"half_byte", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=7052 data=070",
+    // Every call names its process: a log is written by one run at a time.
+    {"no_pid", TIME + " seq=3 fn=etc_Read result=0" + GOOD_TAIL, "a call line lacks seq, pid, fn, result or dur"},
+    {"no_dur", TIME + " seq=3 pid=4711 fn=etc_Read result=0 id=2455 len=7052 data=07",
+     "a call line lacks seq, pid, fn, result or dur"},
+    {"half_byte", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=2455 len=7052 data=070",
      "data is not whole bytes of the data area"},
-    {"upper_case", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=7052 data=0A",
+    {"upper_case", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=2455 len=7052 data=0A",
      "data is not lowercase hex"},
-    {"other_record", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=100 data=07",
+    {"other_record", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=2455 len=100 data=07",
      "len is not this record's data area"},
-    {"no_data", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 len=7052",
+    {"no_data", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=2455 len=7052",
      "a record line lacks id, len or data"},
-    {"init_without_ports", TIME + " seq=3 fn=etc_Init result=0 dur=0.1 address=127.0.0.1 final=0",
+    {"init_without_ports", TIME + " seq=3 pid=4711 fn=etc_Init result=0 dur=0.1 address=127.0.0.1 final=0",
      "an etc_Init line lacks address, ports or final"},
-    {"open_quote", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 name=\"DSRC len=7052 data=07",
+    {"open_quote", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=2455 name=\"DSRC len=7052 data=07",
      "a quoted value without its closing quote"},
     // Any value that opens with a quote is quoted, not only the name's.
     {"quote_opens_a_value", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=\"2455 name=\"DSRC\" len=7052 data=07",
      "fields not separated by one blank"},
-    {"two_blanks", TIME + "  seq=3 fn=etc_Read result=0" + GOOD_TAIL, "a field that is not key=value"},
-    {"after_a_quote", TIME + " seq=3 fn=etc_Read result=0 dur=0.1 id=2455 name=\"DSRC\"x len=7052 data=07",
+    {"two_blanks", TIME + "  seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "a field that is not key=value"},
+    {"after_a_quote", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=2455 name=\"DSRC\"x len=7052 data=07",
      "fields not separated by one blank"},
-    {"trailing_blank", TIME + " seq=3 fn=etc_Read result=0" + GOOD_TAIL + " ",
+    {"trailing_blank", TIME + " seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL + " ",
      "fields not separated by one blank"},
     {"words", "the unit was switched off here", "a field that is not key=value"},
-    {"empty", "", "a call line lacks seq, fn, result or dur"},
+    {"empty", "", "a call line lacks seq, pid, fn, result or dur"},
     // A packet needs its time: a line without one is no line of the format.
-    {"no_time", "t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "a call line lacks time"},
-    {"bad_time", "time=2026-12-22 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
-    {"t_out_of_range", "time=2026-12-22T09:45:52.000000Z t=9223372036854775808.000000 seq=3 fn=etc_Read result=0" + GOOD_TAIL,
+    {"no_time", "t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "a call line lacks time"},
+    {"bad_time", "time=2026-12-22 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
+    {"t_out_of_range", "time=2026-12-22T09:45:52.000000Z t=9223372036854775808.000000 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL,
      "bad t"},
-    {"dur_out_of_range", TIME + " seq=3 fn=etc_Read result=0 dur=1000000001.0 id=2455 len=7052 data=07", "bad dur"},
-    {"seq_past_a_double", TIME + " seq=9007199254740992 fn=etc_Read result=0" + GOOD_TAIL, "bad seq"},
-    {"impossible_date_and_time", "time=2027-13-45T99:99:99.000000Z t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL,
+    {"dur_out_of_range", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=1000000001.0 id=2455 len=7052 data=07", "bad dur"},
+    {"seq_past_a_double", TIME + " seq=9007199254740992 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "bad seq"},
+    {"impossible_date_and_time", "time=2027-13-45T99:99:99.000000Z t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL,
      "bad time"},
-    {"february_30", "time=2027-02-30T04:00:00.000000Z t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
-    {"february_29_of_a_common_year", "time=2100-02-29T04:00:00.000000Z t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL,
+    {"february_30", "time=2027-02-30T04:00:00.000000Z t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
+    {"february_29_of_a_common_year", "time=2100-02-29T04:00:00.000000Z t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL,
      "bad time"},
-    {"second_60", "time=2027-02-03T04:00:60.000000Z t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
-    {"hour_24", "time=2027-02-03T24:00:00.000000Z t=0.8 seq=3 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
+    {"second_60", "time=2027-02-03T04:00:60.000000Z t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
+    {"hour_24", "time=2027-02-03T24:00:00.000000Z t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
     // A CR alone ends no line: it is a control character in one.
-    {"a_carriage_return_inside", TIME + " seq=3\r fn=etc_Read result=0" + GOOD_TAIL, "a control character in the line"},
-    {"a_tab_inside", TIME + " seq=3 fn=etc_Read\tresult=0" + GOOD_TAIL, "a control character in the line"},
-    {"cut_and_ended_by_the_next_run", TIME + " seq=3 fn=etc_Re\x18", "a line cut short, ended by the next run"},
+    {"a_carriage_return_inside", TIME + " seq=3\r pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "a control character in the line"},
+    {"a_tab_inside", TIME + " seq=3 pid=4711 fn=etc_Read\tresult=0" + GOOD_TAIL, "a control character in the line"},
+    {"cut_and_ended_by_the_next_run", TIME + " seq=3 pid=4711 fn=etc_Re\x18", "a line cut short, ended by the next run"},
     {"a_note_with_a_control_character", "# a note\x01", "a control character in the line"},
 };
 

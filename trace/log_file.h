@@ -1,9 +1,8 @@
 // The trace log as the operating system holds it: one source file per
-// platform, chosen by the build. Runs that trace into one log at once
-// append to it side by side, each line with one system call on a
-// descriptor opened for appending, so that lines interleave whole; a lock on
-// the log (the platform's file says which) lets a run starting up tell a
-// run cut off part-way through a line from one that is writing.
+// platform, chosen by the build. A log is written by one run at a time (a
+// run holds the unit's four ports, which a second program cannot have):
+// each line with one system call on a descriptor opened for appending, so
+// that a run killed part-way leaves whole lines before it, and no lock.
 #ifndef WUK_TRACE_LOG_FILE_H
 #define WUK_TRACE_LOG_FILE_H
 
@@ -19,9 +18,9 @@ namespace log_file {
 bool open(const char* entry, const char* default_name, char* name, std::size_t name_size,
           char* reason, std::size_t reason_size);
 
-// Joins the runs that trace into the log: when its last byte is no newline
-// and no live run is writing that line (a run cut off part-way through
-// it), ends that line, marked as cut (trace_format::CUT_MARK).
+// Joins this run to the runs before it in the log: when its last byte is
+// no newline (a run cut off part-way through a line), ends that line,
+// marked as cut (trace_format::CUT_MARK).
 void join();
 
 // Appends `length` bytes with one system call, a line's LF as the

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,14 +10,11 @@
 #include "log_file.h"
 #include "refusal.h"
 #include "trace_format.h"
-#include "os_time.h"
 
 namespace log_file {
 namespace {
 
 int descriptor = -1;
-constexpr int SHARED_LOCK_TRIES = 20;
-constexpr std::int64_t SHARED_LOCK_WAIT_US = 5000;
 
 }  // namespace
 
@@ -49,27 +45,13 @@ bool open(const char* entry, const char* default_name, char* name, std::size_t n
 }
 
 void join() {
-    // Every live run holds the log shared, for its whole run: a write of
-    // another run may be half on disk while it goes on, so the last byte
-    // counts only when no other run holds the log (and none can start
-    // writing while this one holds it exclusively). One write per line with
-    // O_APPEND keeps the lines themselves whole.
-    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
-        struct stat status {};
-        char last = '\n';
-        if (fstat(descriptor, &status) == 0 && status.st_size > 0 &&
-            pread(descriptor, &last, 1, status.st_size - 1) == 1 && last != '\n') {
-            char ignored[8];
-            const char cut_end[] = {trace_format::CUT_MARK, '\n'};
-            append(cut_end, sizeof cut_end, ignored, sizeof ignored);
-        }
-    }
-    // Another run's check holds the log for a moment; anything else that
-    // holds it longer must not stall the program: tracing goes on without
-    // the lock then.
-    for (int tries = 0; tries < SHARED_LOCK_TRIES; ++tries) {
-        if (flock(descriptor, LOCK_SH | LOCK_NB) == 0) return;
-        os_time::sleep_us(SHARED_LOCK_WAIT_US);
+    struct stat status {};
+    char last = '\n';
+    if (fstat(descriptor, &status) == 0 && status.st_size > 0 &&
+        pread(descriptor, &last, 1, status.st_size - 1) == 1 && last != '\n') {
+        char ignored[8];
+        const char cut_end[] = {trace_format::CUT_MARK, '\n'};
+        append(cut_end, sizeof cut_end, ignored, sizeof ignored);
     }
 }
 

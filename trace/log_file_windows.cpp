@@ -15,14 +15,6 @@
 namespace log_file {
 namespace {
 
-// The runs' lock: one byte far beyond any log's end, so that the lock
-// (which Windows enforces on the bytes it covers) never meets a read or a
-// write of the log itself. Each run holds it exclusively while it writes a
-// line, and while it looks at the log's last byte: Wine puts an appended
-// write at the end it found, so two runs writing at once would overwrite
-// each other; and no line is ever half-written while the last byte is read.
-constexpr DWORD LOCK_OFFSET_HIGH = 0x40000000;
-
 HANDLE file = INVALID_HANDLE_VALUE;
 wchar_t wide[env_path::WIDE_PATH_SIZE];  // one call at a time: the program has one thread
 
@@ -33,18 +25,8 @@ OVERLAPPED at(DWORD low, DWORD high) {
     return where;
 }
 
-bool lock() {
-    OVERLAPPED where = at(0, LOCK_OFFSET_HIGH);
-    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where) != 0;
-}
-
-void unlock() {
-    OVERLAPPED where = at(0, LOCK_OFFSET_HIGH);
-    UnlockFileEx(file, 0, 1, 0, &where);
-}
-
 // Windows' line end, CR LF, in place of the format's LF: each line still
-// with one call, so that lines of runs at once interleave whole.
+// with one call, so that a run killed part-way leaves whole lines.
 bool write_all(const char* bytes, std::size_t length) {
     static char line[trace_format::MAX_LINE + 2];
     if (length > 0 && bytes[length - 1] == '\n' && length < sizeof line) {
@@ -97,8 +79,7 @@ bool open(const char* entry, const char* default_name, char* name, std::size_t n
     // extension: refused as that before anything opens one.
     if (reserved_device(wide)) return refusal(reason, reason_size, "a reserved device name of Windows");
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end
-    // of the file as it is then, whoever else appends. Read too, for the
-    // last byte.
+    // of the file as it is then. Read too, for the last byte.
     file = CreateFileW(wide, FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -112,7 +93,6 @@ bool open(const char* entry, const char* default_name, char* name, std::size_t n
 }
 
 void join() {
-    if (!lock()) return;
     LARGE_INTEGER size{};
     char last = '\n';
     DWORD got = 0;
@@ -123,15 +103,10 @@ void join() {
         if (ReadFile(file, &last, 1, &got, &where) && got == 1 && last != '\n')
             write_all(cut_end, sizeof cut_end);
     }
-    unlock();
 }
 
 bool append(const char* bytes, std::size_t length, char* reason, std::size_t reason_size) {
-    const bool locked = lock();
-    const bool written = write_all(bytes, length);
-    const DWORD error = GetLastError();
-    if (locked) unlock();
-    return written || refusal(reason, reason_size, "cannot write", error);
+    return write_all(bytes, length) || refusal(reason, reason_size, "cannot write", GetLastError());
 }
 
 void close() {

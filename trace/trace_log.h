@@ -1,7 +1,6 @@
 // The tracing library's log file: appended to, each line written whole with
 // one system call as its call returns, so that a crash or a kill keeps every
-// line before it and runs tracing into one log at once interleave whole
-// lines. A log that cannot be opened, is no regular file, or takes not even
+// line before it. A log that cannot be opened, is no regular file, or takes not even
 // the run's first line (a full disk) refuses the run: no trace is lost
 // without a word. One that fails later, part-way through the run, turns
 // tracing off with one line on standard error; the calls go on unchanged.

@@ -96,7 +96,7 @@ bool read_seconds(Text t, double* value) {
     const Text whole{t.begin, static_cast<std::size_t>(point - t.begin)};
     const Text fraction{point + 1, t.length - whole.length - 1};
     std::uint64_t w = 0, f = 0;
-    if (!read_unsigned(whole, MAX_WHOLE_SECONDS, &w) || fraction.length > 9 ||
+    if (!read_unsigned(whole, MAX_WHOLE_SECONDS, &w) || fraction.length > MAX_FRACTION_DIGITS ||
         !read_unsigned(fraction, 999999999u, &f))
         return false;
     double scale = 1;
@@ -152,26 +152,13 @@ struct Parsed {
     Text hex;
 };
 
-// Which calls need a key: every call (its time apart, told on its own),
-// etc_Init's, or a record's (etc_Write and etc_Read).
-enum Needed_By : unsigned { OPTIONAL = 0, EVERY_CALL = 1, INIT_CALL = 2, RECORD_CALL = 4, TIMED_CALL = 8 };
-
-// A key's reader: null when the value is good, else why not.
-using Key_Reader = const char* (*)(Text value, Parsed* parsed);
-
-struct Key_Row {
-    const char* key;
-    Key_Reader read;
-    Needed_By needed_by;
-};
-
 // "2026-12-22T09:45:51.123456Z": a date and a time that exist.
-const char* read_time(Text value, Parsed*) {
+bool read_time(Text value) {
     static constexpr char FORM[] = "dddd-dd-ddTdd:dd:dd.ddddddZ";
-    if (value.length != sizeof FORM - 1) return "bad time";
+    if (value.length != sizeof FORM - 1) return false;
     for (std::size_t i = 0; i < value.length; ++i)
         if (FORM[i] == 'd' ? value.begin[i] < '0' || value.begin[i] > '9' : value.begin[i] != FORM[i])
-            return "bad time";
+            return false;
     auto number = [&](std::size_t at, std::size_t digits) {
         std::uint64_t n = 0;
         read_unsigned(Text{value.begin + at, digits}, UINT64_MAX, &n);
@@ -180,133 +167,122 @@ const char* read_time(Text value, Parsed*) {
     const unsigned year = number(0, 4), month = number(5, 2), day = number(8, 2);
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     static constexpr unsigned DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > DAYS[month - 1] + (month == 2 && leap)) return "bad time";
-    if (number(11, 2) > 23 || number(14, 2) > 59 || number(17, 2) > 59) return "bad time";
-    return nullptr;
+    if (month < 1 || month > 12 || day < 1 || day > DAYS[month - 1] + (month == 2 && leap)) return false;
+    return number(11, 2) <= 23 && number(14, 2) <= 59 && number(17, 2) <= 59;
 }
 
-const char* read_t(Text value, Parsed*) {
-    double ignored = 0;
-    return read_seconds(value, &ignored) ? nullptr : "bad t";
-}
-
-const char* read_seq(Text value, Parsed* p) {
-    std::uint64_t n = 0;
-    if (!read_unsigned(value, MAX_SEQ, &n) || n == 0) return "bad seq";
-    p->call->sequence = n;
-    return nullptr;
-}
-
-const char* read_pid(Text value, Parsed* p) {
-    std::uint64_t n = 0;
-    if (!read_unsigned(value, 0xFFFFFFFFu, &n)) return "bad pid";
-    p->call->pid = static_cast<unsigned long>(n);
-    return nullptr;
-}
-
-const char* read_fn(Text value, Parsed* p) {
+bool read_function(Text value, Function* function) {
     for (const Function_Row& row : functions)
         if (value.is(row.name)) {
-            p->call->function = row.function;
-            return nullptr;
+            *function = row.function;
+            return true;
         }
-    return "bad fn";
+    return false;
 }
 
-const char* read_result(Text value, Parsed* p) {
-    std::uint64_t n = 0;
-    if (!read_unsigned(value, 255, &n)) return "bad result";
-    p->call->result = static_cast<std::uint8_t>(n);
-    return nullptr;
-}
-
-const char* read_dur(Text value, Parsed* p) {
-    return read_seconds(value, &p->call->duration) ? nullptr : "bad dur";
-}
-
-const char* read_address(Text value, Parsed* p) {
+bool read_address(Text value, std::uint64_t max, Call* call) {
     std::uint64_t parts[4] = {};
-    if (value.is("null")) {
-        p->call->address_given = false;
-        return nullptr;
-    }
-    if (!read_list(value, '.', 4, 255, parts)) return "bad address";
-    p->call->address_given = true;
-    for (int i = 0; i < 4; ++i) p->call->address[i] = static_cast<std::uint8_t>(parts[i]);
-    return nullptr;
+    call->address_given = !value.is(NULL_VALUE);
+    if (!call->address_given) return true;
+    if (!read_list(value, '.', 4, max, parts)) return false;
+    for (int i = 0; i < 4; ++i) call->address[i] = static_cast<std::uint8_t>(parts[i]);
+    return true;
 }
 
 // Each as the program passed it, an int that may be out of range.
-const char* read_ports(Text value, Parsed* p) {
+bool read_ports(Text value, int* ports) {
     std::size_t start = 0, count = 0;
     for (std::size_t i = 0; i <= value.length && count < 5; ++i) {
         if (i == value.length || value.begin[i] == ',') {
-            if (count < 4 && !read_int(Text{value.begin + start, i - start}, &p->call->ports[count]))
-                return "bad ports";
+            if (count < 4 && !read_int(Text{value.begin + start, i - start}, &ports[count])) return false;
             ++count;
             start = i + 1;
         }
     }
-    return count == 4 ? nullptr : "bad ports";
+    return count == 4;
 }
 
-const char* read_final(Text value, Parsed* p) {
-    return read_int(value, &p->call->final_byte) ? nullptr : "bad final";
-}
-
-const char* read_id(Text value, Parsed* p) {
+// A known key's value read into the call: null when good, else why not.
+const char* read_value(const Call_Key& row, Text value, Parsed* p) {
+    Call* call = p->call;
     std::uint64_t n = 0;
-    if (value.is("null")) {
-        p->call->message_id_given = false;
-        return nullptr;
+    double seconds = 0;
+    bool good = false;
+    switch (row.value) {
+    case Call_Value::time: good = read_time(value); break;
+    case Call_Value::since_first: good = read_seconds(value, &seconds); break;
+    case Call_Value::duration: good = read_seconds(value, &call->duration); break;
+    case Call_Value::sequence:
+        good = read_unsigned(value, row.max, &n) && n != 0;
+        call->sequence = n;
+        break;
+    case Call_Value::pid:
+        good = read_unsigned(value, row.max, &n);
+        call->pid = static_cast<unsigned long>(n);
+        break;
+    case Call_Value::function_name: good = read_function(value, &call->function); break;
+    case Call_Value::result:
+        good = read_unsigned(value, row.max, &n);
+        call->result = static_cast<std::uint8_t>(n);
+        break;
+    case Call_Value::address: good = read_address(value, row.max, call); break;
+    case Call_Value::ports: good = read_ports(value, call->ports); break;
+    case Call_Value::final_byte: good = read_int(value, &call->final_byte); break;
+    case Call_Value::message_id:
+        call->message_id_given = !value.is(NULL_VALUE);
+        good = !call->message_id_given || read_unsigned(value, row.max, &n);
+        call->message_id = static_cast<std::uint16_t>(n);
+        break;
+    case Call_Value::name: good = true; break;
+    case Call_Value::length:
+        if (!read_unsigned(value, row.max, &n)) return row.refusal;
+        return n == MESSAGE_DATA_SIZE ? nullptr : call_refusal::OTHER_LENGTH;
+    case Call_Value::data:
+        p->hex = value;
+        good = true;
+        break;
     }
-    if (!read_unsigned(value, 0xFFFF, &n)) return "bad id";
-    p->call->message_id_given = true;
-    p->call->message_id = static_cast<std::uint16_t>(n);
-    return nullptr;
+    return good ? nullptr : row.refusal;
 }
 
-const char* read_len(Text value, Parsed*) {
-    std::uint64_t n = 0;
-    if (!read_unsigned(value, 0xFFFFFFFFu, &n)) return "bad len";
-    return n == MESSAGE_DATA_SIZE ? nullptr : "len is not this record's data area";
+constexpr std::uint64_t MAX_UINT32 = 0xFFFFFFFFu;
+constexpr std::uint64_t MAX_INT = 2147483647u;
+
+}  // namespace
+
+const Call_Key CALL_KEYS[] = {
+    {"time", Call_Value::time, Needed_By::timed_call, 0, "bad time"},
+    {"t", Call_Value::since_first, Needed_By::optional, MAX_WHOLE_SECONDS, "bad t"},
+    {"seq", Call_Value::sequence, Needed_By::every_call, MAX_SEQ, "bad seq"},
+    {"pid", Call_Value::pid, Needed_By::every_call, MAX_UINT32, "bad pid"},
+    {"fn", Call_Value::function_name, Needed_By::every_call, 0, "bad fn"},
+    {"result", Call_Value::result, Needed_By::every_call, 255, "bad result"},
+    {"dur", Call_Value::duration, Needed_By::every_call, MAX_WHOLE_SECONDS, "bad dur"},
+    {"address", Call_Value::address, Needed_By::init_call, 255, "bad address"},
+    {"ports", Call_Value::ports, Needed_By::init_call, MAX_INT, "bad ports"},
+    {"final", Call_Value::final_byte, Needed_By::init_call, MAX_INT, "bad final"},
+    {"id", Call_Value::message_id, Needed_By::record_call, 0xFFFF, "bad id"},
+    {"name", Call_Value::name, Needed_By::optional, 0, ""},
+    {"len", Call_Value::length, Needed_By::record_call, MAX_UINT32, "bad len"},
+    {"data", Call_Value::data, Needed_By::record_call, 0, ""},
+};
+const std::size_t CALL_KEY_COUNT = sizeof CALL_KEYS / sizeof CALL_KEYS[0];
+
+const Call_Group CALL_GROUPS[] = {
+    {Needed_By::every_call, "a call line lacks seq, pid, fn, result or dur"},
+    {Needed_By::init_call, "an etc_Init line lacks address, ports or final"},
+    {Needed_By::record_call, "a record line lacks id, len or data"},
+};
+const std::size_t CALL_GROUP_COUNT = sizeof CALL_GROUPS / sizeof CALL_GROUPS[0];
+
+namespace {
+
+// The table's key of a value, for the writer.
+const char* key_of(Call_Value value) {
+    for (const Call_Key& row : CALL_KEYS)
+        if (row.value == value) return row.key;
+    return "?";
 }
-
-const char* read_data(Text value, Parsed* p) {
-    p->hex = value;
-    return nullptr;
-}
-
-// The line's name is a label only, read by people: no key of the table.
-const Key_Row KEYS[] = {
-    {"time", read_time, TIMED_CALL},
-    {"t", read_t, OPTIONAL},
-    {"seq", read_seq, EVERY_CALL},
-    {"pid", read_pid, OPTIONAL},  // absent in logs written before it
-    {"fn", read_fn, EVERY_CALL},
-    {"result", read_result, EVERY_CALL},
-    {"dur", read_dur, EVERY_CALL},
-    {"address", read_address, INIT_CALL},
-    {"ports", read_ports, INIT_CALL},
-    {"final", read_final, INIT_CALL},
-    {"id", read_id, RECORD_CALL},
-    {"len", read_len, RECORD_CALL},
-    {"data", read_data, RECORD_CALL},
-};
-constexpr std::size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
-
-// What a line lacking a key of a group is told, in the order checked.
-struct Key_Group {
-    Needed_By needed_by;
-    const char* lacking;
-};
-const Key_Group KEY_GROUPS[] = {
-    {EVERY_CALL, "a call line lacks seq, fn, result or dur"},
-    {INIT_CALL, "an etc_Init line lacks address, ports or final"},
-    {RECORD_CALL, "a record line lacks id, len or data"},
-};
-// Checked last, as the plugin does, which cannot place a line without it.
-constexpr char LACKS_TIME[] = "a call line lacks time";
 
 }  // namespace
 
@@ -348,16 +324,11 @@ std::size_t write_header(char* out, std::size_t size, unsigned long pid, const c
     line.text("=");
     line.text(start_utc);
     line.text(identity);
-    // Last, unquoted: the rest of the line, each control character as '?'
-    // so that it stays one line.
     line.text(" ");
     line.text(header_key::REAL);
     line.text("=");
-    const std::size_t path_at = line.length;
-    line.text(real_path);
-    if (!line.overflow)
-        for (std::size_t i = path_at; i < line.length; ++i)
-            if (static_cast<unsigned char>(out[i]) < 0x20 || out[i] == 0x7f) out[i] = '?';
+    if (!line.overflow) line.length = append_quoted(out, size, line.length, real_path);
+    line.overflow = line.overflow || line.length == 0;
     line.text("\n");
     return line.overflow ? 0 : line.length;
 }
@@ -388,9 +359,10 @@ std::size_t append_quoted(char* out, std::size_t size, std::size_t length, const
 namespace {
 
 // One field of a header line from `at` (past the blank before it): its key,
-// and its value unquoted into `out` (`size` bytes, truncated; none for 0). A quoted value follows the header's
-// rule; an unquoted one ends at a blank, but for the last, `real`, whose
-// value is the rest of the line.
+// and its value unquoted into `out` (`size` bytes, truncated; none for 0).
+// A quoted value follows the header's rule; an unquoted one ends at a
+// blank, but for `real` in logs written before it was quoted, whose value is
+// then the rest of the line.
 enum class Step { field, end, bad };
 Step next_header_field(const char*& at, Text* key, char* out, std::size_t size, const char** why) {
     if (*at == '\0') return Step::end;
@@ -406,7 +378,7 @@ Step next_header_field(const char*& at, Text* key, char* out, std::size_t size, 
     auto put = [&](char ch) {
         if (n + 1 < size) out[n++] = ch;
     };
-    if (key->is(header_key::REAL)) {
+    if (*c != '"' && key->is(header_key::REAL)) {
         while (*c != '\0') put(*c++);
     } else if (*c == '"') {
         for (++c;; ++c) {
@@ -486,35 +458,56 @@ bool header_value(const char* line, const char* key, char* out, std::size_t size
 std::size_t write_call(char* out, std::size_t size, const char* wall_utc, double since_first,
                        const Call& call, const std::uint8_t* data) {
     Line line{out, size, 0, false};
-    line.text("time=");
+    // Each value after its key from the table, the first without a blank.
+    auto key = [&](Call_Value value) {
+        if (line.length > 0) line.text(" ");
+        line.text(key_of(value));
+        line.text("=");
+    };
+    key(Call_Value::time);
     line.text(wall_utc);
-    line.number(" t=%.6f seq=%llu pid=%lu fn=", since_first,
-                static_cast<unsigned long long>(call.sequence), call.pid);
+    key(Call_Value::since_first);
+    line.number("%.6f", since_first);
+    key(Call_Value::sequence);
+    line.number("%llu", static_cast<unsigned long long>(call.sequence));
+    key(Call_Value::pid);
+    line.number("%lu", call.pid);
+    key(Call_Value::function_name);
     line.text(function_name(call.function));
-    line.number(" result=%u dur=%.6f", static_cast<unsigned>(call.result), call.duration);
+    key(Call_Value::result);
+    line.number("%u", static_cast<unsigned>(call.result));
+    key(Call_Value::duration);
+    line.number("%.6f", call.duration);
     if (call.function == Function::etc_Init) {
+        key(Call_Value::address);
         if (call.address_given)
-            line.number(" address=%u.%u.%u.%u", call.address[0], call.address[1], call.address[2],
-                        call.address[3]);
+            line.number("%u.%u.%u.%u", call.address[0], call.address[1], call.address[2], call.address[3]);
         else
-            line.text(" address=null");
-        line.number(" ports=%d,%d,%d,%d final=%d", call.ports[0], call.ports[1], call.ports[2],
-                    call.ports[3], call.final_byte);
+            line.text(NULL_VALUE);
+        key(Call_Value::ports);
+        line.number("%d,%d,%d,%d", call.ports[0], call.ports[1], call.ports[2], call.ports[3]);
+        key(Call_Value::final_byte);
+        line.number("%d", call.final_byte);
     } else {
+        key(Call_Value::message_id);
         if (call.message_id_given) {
-            line.number(" id=%u name=\"", static_cast<unsigned>(call.message_id));
+            line.number("%u", static_cast<unsigned>(call.message_id));
+            key(Call_Value::name);
+            line.text("\"");
             line.text(catalogue::name(call.message_id));
             line.text("\"");
         } else {
-            line.text(" id=null");
+            line.text(NULL_VALUE);
         }
-        line.number(" len=%u data=", static_cast<unsigned>(MESSAGE_DATA_SIZE));
+        key(Call_Value::length);
+        line.number("%u", static_cast<unsigned>(MESSAGE_DATA_SIZE));
+        key(Call_Value::data);
         if (call.data_given) {
             std::size_t used = MESSAGE_DATA_SIZE;
             while (used > 0 && data[used - 1] == 0) --used;
             line.hex(data, used);
         } else {
-            line.text("null");
+            line.text(NULL_VALUE);
         }
     }
     line.text("\n");
@@ -594,13 +587,22 @@ bool parse_header(const char* line, int* version, const char** why) {
         return false;
     }
     std::uint64_t value = 0;
-    if (!read_unsigned(Text{v, std::strlen(v)}, 1000000, &value)) {
+    if (!read_unsigned(Text{v, std::strlen(v)}, MAX_VERSION, &value)) {
         *why = header_refusal::BAD_VERSION;
         return false;
     }
     *version = static_cast<int>(value);
     if (*version != VERSION) {
         *why = header_refusal::OTHER_VERSION;
+        return false;
+    }
+    char pid[16];
+    if (!header_value(line, header_key::PID, pid, sizeof pid, why)) {
+        if (**why == '\0') *why = header_refusal::NO_PID;
+        return false;
+    }
+    if (!read_unsigned(Text{pid, std::strlen(pid)}, MAX_UINT32, &value)) {
+        *why = header_refusal::BAD_PID;
         return false;
     }
     return true;
@@ -611,21 +613,21 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
     *call = Call{};
     if (has_control(line, length)) return fail(why, CONTROL_REFUSAL);
     Parsed parsed{call, Text{nullptr, 0}};
-    bool seen[KEY_COUNT] = {};
+    bool seen[sizeof CALL_KEYS / sizeof CALL_KEYS[0]] = {};
 
     std::size_t at = 0;
     while (at < length) {
         const std::size_t key_start = at;
         while (at < length && line[at] != '=' && line[at] != ' ') ++at;
         if (at >= length || line[at] != '=' || at == key_start)
-            return fail(why, "a field that is not key=value");
+            return fail(why, call_refusal::NOT_KEY_VALUE);
         const Text key{line + key_start, at - key_start};
         ++at;
         Text value{line + at, 0};
         if (at < length && line[at] == '"') {
             const char* close =
                 static_cast<const char*>(std::memchr(line + at + 1, '"', length - at - 1));
-            if (close == nullptr) return fail(why, "a quoted value without its closing quote");
+            if (close == nullptr) return fail(why, call_refusal::UNCLOSED_QUOTE);
             value = Text{line + at + 1, static_cast<std::size_t>(close - (line + at + 1))};
             at = static_cast<std::size_t>(close - line) + 1;
         } else {
@@ -635,46 +637,46 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
             value.length = static_cast<std::size_t>(line + at - value.begin);
         }
         if (at < length) {
-            if (line[at] != ' ' || at + 1 == length) return fail(why, "fields not separated by one blank");
+            if (line[at] != ' ' || at + 1 == length) return fail(why, call_refusal::NOT_ONE_BLANK);
             ++at;
         }
         // Keys not in the table belong to later versions of the format:
         // skipped.
-        for (std::size_t k = 0; k < KEY_COUNT; ++k) {
-            if (!key.is(KEYS[k].key)) continue;
-            if (const char* bad = KEYS[k].read(value, &parsed)) return fail(why, bad);
+        for (std::size_t k = 0; k < CALL_KEY_COUNT; ++k) {
+            if (!key.is(CALL_KEYS[k].key)) continue;
+            if (const char* bad = read_value(CALL_KEYS[k], value, &parsed)) return fail(why, bad);
             seen[k] = true;
         }
     }
 
-    const unsigned needed =
-        EVERY_CALL | (call->function == Function::etc_Init ? INIT_CALL : RECORD_CALL);
-    for (const Key_Group& group : KEY_GROUPS) {
-        if ((group.needed_by & needed) == 0) continue;
-        for (std::size_t k = 0; k < KEY_COUNT; ++k)
-            if (KEYS[k].needed_by == group.needed_by && !seen[k]) return fail(why, group.lacking);
+    const Needed_By own = call->function == Function::etc_Init ? Needed_By::init_call : Needed_By::record_call;
+    for (const Call_Group& group : CALL_GROUPS) {
+        if (group.needed_by != Needed_By::every_call && group.needed_by != own) continue;
+        for (std::size_t k = 0; k < CALL_KEY_COUNT; ++k)
+            if (CALL_KEYS[k].needed_by == group.needed_by && !seen[k]) return fail(why, group.lacking);
     }
     bool timed = false;
-    for (std::size_t k = 0; k < KEY_COUNT; ++k) timed = timed || (KEYS[k].needed_by == TIMED_CALL && seen[k]);
-    if (call->function == Function::etc_Init) return timed || fail(why, LACKS_TIME);
+    for (std::size_t k = 0; k < CALL_KEY_COUNT; ++k)
+        timed = timed || (CALL_KEYS[k].needed_by == Needed_By::timed_call && seen[k]);
+    if (call->function == Function::etc_Init) return timed || fail(why, call_refusal::LACKS_TIME);
 
     const Text hex = parsed.hex;
-    if (hex.is("null")) {
+    if (hex.is(NULL_VALUE)) {
         call->data_given = false;
         std::memset(data, 0, MESSAGE_DATA_SIZE);
-        return timed || fail(why, LACKS_TIME);
+        return timed || fail(why, call_refusal::LACKS_TIME);
     }
     if (hex.length % 2 != 0 || hex.length > 2 * MESSAGE_DATA_SIZE)
-        return fail(why, "data is not whole bytes of the data area");
+        return fail(why, call_refusal::NOT_WHOLE_BYTES);
     for (std::size_t i = 0; i < hex.length / 2; ++i) {
         const int high = hex_value(hex.begin[2 * i]);
         const int low = hex_value(hex.begin[2 * i + 1]);
-        if (high < 0 || low < 0) return fail(why, "data is not lowercase hex");
+        if (high < 0 || low < 0) return fail(why, call_refusal::NOT_LOWERCASE_HEX);
         data[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
     std::memset(data + hex.length / 2, 0, MESSAGE_DATA_SIZE - hex.length / 2);
     call->data_given = true;
-    return timed || fail(why, LACKS_TIME);
+    return timed || fail(why, call_refusal::LACKS_TIME);
 }
 
 }  // namespace trace_format

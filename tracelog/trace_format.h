@@ -5,7 +5,7 @@
 // A log is a sequence of runs. Each run starts with a header line, then one
 // line per call, written as the call returns:
 //
-//   # wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z real=/opt/wuk/libwuketc_gen_real.so
+//   # wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z real="/opt/wuk/libwuketc_gen_real.so"
 //   time=2026-12-22T09:45:51.123456Z t=0.000000 seq=1 pid=4711 fn=etc_Init result=0 dur=0.000812 address=127.0.0.1 ports=4993,4994,4997,4998 final=0
 //   time=2026-12-22T09:45:51.124301Z t=0.000845 seq=2 pid=4711 fn=etc_Write result=0 dur=0.000031 id=2772 name="version" len=7052 data=
 //   time=2026-12-22T09:45:51.224420Z t=0.100964 seq=3 pid=4711 fn=etc_Read result=0 dur=0.000054 id=2772 name="version" len=7052 data=574b30343231313730313037
@@ -14,13 +14,14 @@
 // (the program's path, the system's name) in double quotes with `"` and `\`
 // escaped by a backslash and each control character written as \xHH, so
 // that every value stays on its line and ends at its closing quote. The
-// last, `real`, is the rest of the line, unquoted (as a refusal note's,
-// which names the real library quoted by the same rule), each control
-// character in it written as '?'.
+// last, `real`, is quoted so too (as in a refusal note); logs written
+// before it was hold it unquoted, the rest of the line, each control
+// character as '?', and are read so still.
 //
-// Each call line carries its process's id, as the header does, so that
-// the lines of runs traced into one log at once, which interleave whole,
-// can be told apart. Call lines are `key=value` fields separated by one blank; a value holds no
+// A log is written by one run at a time. Each call line carries its
+// process's id, as the header does: lines of two processes in one run (two
+// programs traced into one log at once, which a unit's four ports do not
+// allow) are refused, with TWO_PROCESSES_REFUSAL. Call lines are `key=value` fields separated by one blank; a value holds no
 // blank, except a double-quoted one (the message name, a label only). A
 // reader ignores keys it does not know. `data` is the whole data area in
 // lowercase hex, trimmed of trailing zero bytes; `len` is the area's full
@@ -37,6 +38,7 @@
 namespace trace_format {
 
 constexpr int VERSION = 1;
+constexpr std::uint64_t MAX_VERSION = 1000000;  // the largest a reader reads as a number
 constexpr char HEADER_PREFIX[] = "# wuketc_trace ";
 constexpr char NOTE_PREFIX[] = "# ";
 
@@ -71,6 +73,10 @@ constexpr std::uint64_t MAX_WHOLE_SECONDS = 1000000000;
 constexpr char TOO_LONG_REFUSAL[] = "line longer than any of the trace format";
 constexpr char CONTROL_REFUSAL[] = "a control character in the line";
 
+// Why a run is refused whose lines name another process than its header:
+// followed by ": pid=A and pid=B", the header's and the line's.
+constexpr char TWO_PROCESSES_REFUSAL[] = "lines of two processes in one run";
+
 // True when the line (`length` bytes, without its line end) holds a
 // control character.
 bool has_control(const char* line, std::size_t length);
@@ -82,7 +88,7 @@ const char* function_name(Function function);
 // One call line's fields (the data bytes travel apart).
 struct Call {
     std::uint64_t sequence = 0;       // 1 for a run's first call
-    unsigned long pid = 0;            // the process that made it; 0 in older logs
+    unsigned long pid = 0;            // the process that made it
     Function function = Function::etc_Init;
     std::uint8_t result = 0;
     double duration = 0;              // seconds
@@ -126,7 +132,7 @@ constexpr char REAL_VERSION[] = "real_version";
 constexpr char PROGRAM[] = "program";
 constexpr char PROGRAM_VERSION[] = "program_version";
 constexpr char OS[] = "os";
-constexpr char REAL[] = "real";  // last: the rest of the line
+constexpr char REAL[] = "real";  // last; unquoted in older logs: the rest of the line
 }  // namespace header_key
 
 enum class Header_Value { small_number, number, text };
@@ -148,6 +154,8 @@ constexpr char NOT_ONE_BLANK[] = "run header with fields not separated by one bl
 constexpr char NO_VERSION[] = "run header without a version";
 constexpr char BAD_VERSION[] = "run header with a bad version";
 constexpr char OTHER_VERSION[] = "run header of another format version";
+constexpr char NO_PID[] = "run header without a pid";
+constexpr char BAD_PID[] = "run header with a bad pid";
 }  // namespace header_refusal
 
 // `value` quoted by the header's rule, appended to `out` (`size` bytes, with
@@ -180,8 +188,67 @@ bool is_note(const char* line);
 bool line_pid(const char* line, std::size_t length, unsigned long* pid);
 
 // Reads a header line's version; false and a reason when it is not one of
-// this format, or any of its values is not of the header's form.
+// this format, names no process, or any of its values is not of the
+// header's form.
 bool parse_header(const char* line, int* version, const char** why);
+
+// A call line's keys, in the order the tracing library writes them: what
+// each value is, which calls need it, its largest value (a number's; for
+// ports and final the largest int), and why a reader refuses it. The parser
+// here and the Wireshark plugin's reader both read lines by this table.
+enum class Call_Value {
+    time,           // the wall clock, UTC text
+    since_first,    // seconds since the run's first call
+    sequence,       // the call's number, from 1
+    pid,            // the process that made the call
+    function_name,  // one of the three functions
+    result,
+    duration,       // seconds the call took
+    address,        // four numbers with dots, or NULL_VALUE
+    ports,          // four ints with commas
+    final_byte,     // an int
+    message_id,     // or NULL_VALUE
+    name,           // the message's name, quoted: a label for people, not read
+    length,         // the data area's length: MESSAGE_DATA_SIZE
+    data,           // lowercase hex, or NULL_VALUE
+};
+enum class Needed_By { optional, every_call, init_call, record_call, timed_call };
+struct Call_Key {
+    const char* key;
+    Call_Value value;
+    Needed_By needed_by;
+    std::uint64_t max;
+    const char* refusal;  // a bad value; "" for a value never refused
+};
+extern const Call_Key CALL_KEYS[];
+extern const std::size_t CALL_KEY_COUNT;
+
+// What a line lacking a key that some calls need is told, in the order
+// checked: every call's, then etc_Init's or a record's.
+struct Call_Group {
+    Needed_By needed_by;
+    const char* lacking;
+};
+extern const Call_Group CALL_GROUPS[];
+extern const std::size_t CALL_GROUP_COUNT;
+
+// A null pointer's value, as the program passed it.
+constexpr char NULL_VALUE[] = "null";
+// The most decimals of seconds (`t`, `dur`).
+constexpr std::size_t MAX_FRACTION_DIGITS = 9;
+
+// Why a call line is not of the format, as every reader says it, beside
+// the table's own.
+namespace call_refusal {
+constexpr char NOT_KEY_VALUE[] = "a field that is not key=value";
+constexpr char UNCLOSED_QUOTE[] = "a quoted value without its closing quote";
+constexpr char NOT_ONE_BLANK[] = "fields not separated by one blank";
+constexpr char OTHER_LENGTH[] = "len is not this record's data area";
+constexpr char NOT_WHOLE_BYTES[] = "data is not whole bytes of the data area";
+constexpr char NOT_LOWERCASE_HEX[] = "data is not lowercase hex";
+// Checked last, as a reader that cannot place a line without it does.
+constexpr char LACKS_TIME[] = "a call line lacks time";
+}  // namespace call_refusal
 
 // Reads one call line (without its newline) into `call`, and its data area
 // into `data` (MESSAGE_DATA_SIZE bytes, zero beyond the trimmed hex). On

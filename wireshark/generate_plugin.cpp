@@ -119,6 +119,71 @@ void write_results(std::ostream& out) {
     out << "}\n";
 }
 
+const char* value_name(trace_format::Call_Value value) {
+    using trace_format::Call_Value;
+    switch (value) {
+    case Call_Value::time: return "time";
+    case Call_Value::since_first: return "since_first";
+    case Call_Value::sequence: return "sequence";
+    case Call_Value::pid: return "pid";
+    case Call_Value::function_name: return "function_name";
+    case Call_Value::result: return "result";
+    case Call_Value::duration: return "duration";
+    case Call_Value::address: return "address";
+    case Call_Value::ports: return "ports";
+    case Call_Value::final_byte: return "final_byte";
+    case Call_Value::message_id: return "message_id";
+    case Call_Value::name: return "name";
+    case Call_Value::length: return "length";
+    case Call_Value::data: return "data";
+    }
+    return "?";
+}
+
+const char* needed_name(trace_format::Needed_By needed_by) {
+    using trace_format::Needed_By;
+    switch (needed_by) {
+    case Needed_By::optional: return "optional";
+    case Needed_By::every_call: return "every_call";
+    case Needed_By::init_call: return "init_call";
+    case Needed_By::record_call: return "record_call";
+    case Needed_By::timed_call: return "timed_call";
+    }
+    return "?";
+}
+
+// A call line's keys in the order written, each with what its value is,
+// and the reasons a line is refused: the plugin reads lines by them as the
+// format's own parser does.
+void write_call_keys(std::ostream& out) {
+    out << "local CALL_KEYS = {\n";
+    for (std::size_t i = 0; i < trace_format::CALL_KEY_COUNT; ++i) {
+        const trace_format::Call_Key& k = trace_format::CALL_KEYS[i];
+        out << "  { key = " << quoted(k.key) << ", value = " << quoted(value_name(k.value))
+            << ", needed_by = " << quoted(needed_name(k.needed_by)) << ", max = " << k.max
+            << ", refusal = " << quoted(k.refusal) << " },\n";
+    }
+    out << "}\n";
+    out << "local CALL_GROUPS = {\n";
+    for (std::size_t i = 0; i < trace_format::CALL_GROUP_COUNT; ++i) {
+        const trace_format::Call_Group& g = trace_format::CALL_GROUPS[i];
+        out << "  { needed_by = " << quoted(needed_name(g.needed_by)) << ", lacking = " << quoted(g.lacking)
+            << " },\n";
+    }
+    out << "}\n";
+    namespace why = trace_format::call_refusal;
+    out << "local CALL_REFUSAL = {";
+    for (auto [name, text] : {std::pair{"not_key_value", why::NOT_KEY_VALUE},
+                              {"unclosed_quote", why::UNCLOSED_QUOTE},
+                              {"not_one_blank", why::NOT_ONE_BLANK},
+                              {"other_length", why::OTHER_LENGTH},
+                              {"not_whole_bytes", why::NOT_WHOLE_BYTES},
+                              {"not_lowercase_hex", why::NOT_LOWERCASE_HEX},
+                              {"lacks_time", why::LACKS_TIME}})
+        out << " " << name << " = " << quoted(text) << ",";
+    out << " }\n";
+}
+
 void write_link(std::ostream& out) {
     out << "local PORTS = { request = " << ports::UNIT_DEFAULTS[ports::REQUEST]
         << ", record = " << ports::UNIT_DEFAULTS[ports::RECORD] << " }\n";
@@ -128,12 +193,15 @@ void write_link(std::ostream& out) {
         << ", max_data = " << frame::MAX_DATA << " }\n";
     out << "local LOG = { header_prefix = " << quoted(trace_format::HEADER_PREFIX)
         << ", note_prefix = " << quoted(trace_format::NOTE_PREFIX)
-        << ", version = " << trace_format::VERSION << ", data_size = " << MESSAGE_DATA_SIZE
+        << ", version = " << trace_format::VERSION << ", max_version = " << trace_format::MAX_VERSION << ", data_size = " << MESSAGE_DATA_SIZE
         << ", max_line = " << trace_format::MAX_LINE
         << ", cut_mark = " << unsigned{static_cast<unsigned char>(trace_format::CUT_MARK)}
         << ", cut_refusal = " << quoted(trace_format::CUT_REFUSAL)
         << ", too_long_refusal = " << quoted(trace_format::TOO_LONG_REFUSAL)
         << ", control_refusal = " << quoted(trace_format::CONTROL_REFUSAL)
+        << ", two_processes_refusal = " << quoted(trace_format::TWO_PROCESSES_REFUSAL)
+        << ", null = " << quoted(trace_format::NULL_VALUE)
+        << ", max_fraction_digits = " << trace_format::MAX_FRACTION_DIGITS
         << ", max_seq = " << trace_format::MAX_SEQ << ", max_whole_seconds = " << trace_format::MAX_WHOLE_SECONDS
         << " }\n";
     out << "local HEADER_REFUSAL = {";
@@ -143,11 +211,13 @@ void write_link(std::ostream& out) {
                               {"not_one_blank", trace_format::header_refusal::NOT_ONE_BLANK},
                               {"no_version", trace_format::header_refusal::NO_VERSION},
                               {"bad_version", trace_format::header_refusal::BAD_VERSION},
-                              {"other_version", trace_format::header_refusal::OTHER_VERSION}})
+                              {"other_version", trace_format::header_refusal::OTHER_VERSION},
+                              {"no_pid", trace_format::header_refusal::NO_PID},
+                              {"bad_pid", trace_format::header_refusal::BAD_PID}})
         out << " " << name << " = " << quoted(text) << ",";
     out << " }\n";
-    // The header's fields in the order written; the last is the rest of
-    // the line.
+    // The header's fields in the order written; the last, unquoted in logs
+    // written before it was quoted, is there the rest of the line.
     out << "local HEADER_FIELDS = {\n";
     for (std::size_t i = 0; i < trace_format::HEADER_FIELD_COUNT; ++i) {
         const trace_format::Header_Field& f = trace_format::HEADER_FIELDS[i];
@@ -159,6 +229,11 @@ void write_link(std::ostream& out) {
     }
     out << "}\n";
     out << "local HEADER_LAST_KEY = " << quoted(trace_format::header_key::REAL) << "\n";
+    // The header's keys that the plugin reads for itself.
+    namespace key = trace_format::header_key;
+    out << "local HEADER_KEY = { version = " << quoted(key::VERSION) << ", pid = " << quoted(key::PID)
+        << ", start = " << quoted(key::START) << " }\n";
+    write_call_keys(out);
     // Numbered from 1 in the order of the format's functions.
     out << "local FUNCTIONS = {";
     for (auto f : {trace_format::Function::etc_Init, trace_format::Function::etc_Write,
