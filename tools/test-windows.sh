@@ -9,7 +9,7 @@
 #     wuk-sim running natively and then wuk-sim.exe under Wine too
 #     (WUK_SIM_COMMAND), and the trace and replay round trip
 #     (build/tests/trace_round_trip_tests) likewise, and the tracing DLL's
-#     log shared by runs at once and named outside the code page
+#     log written by runs one after another and named outside the code page
 #     (build/tests/trace_replay_tests, with the test driver under Wine);
 #  3. builds wuk.exe, wuk-sim.exe and the three libraries once more with the
 #     stdcall calling convention in build-win-stdcall, checks their import
@@ -98,15 +98,16 @@ run_round_trip() {
 echo "== trace and replay under Wine: wuk.exe through both DLLs against wuk-sim"
 run_round_trip "$build"
 
-# The tracing DLL's log under Wine: four runs of the test driver at once into
-# one log, logs named outside the code page, traced and replayed, and NUL. The
-# vendor's fake sits beside the tracing DLL as its real library.
+# The tracing DLL's log under Wine: four runs of the test driver one after
+# another into one log, logs named outside the code page, traced and
+# replayed, and NUL. The vendor's double sits beside the tracing DLL as its
+# real library.
 stage=$build/log-stage
 rm -rf "$stage" && mkdir -p "$stage/trace" "$stage/replay"
 cp "$build/tests/link_driver.exe" "$build/trace/wuketc_gen.dll" "$stage/trace/"
 cp "$build/tests/vendor/wuketc_gen.dll" "$stage/trace/wuketc_gen_real.dll"
 cp "$build/tests/link_driver.exe" "$build/replay/wuketc_gen.dll" "$stage/replay/"
-echo "== the tracing DLL's log under Wine: shared by runs at once, names outside the code page"
+echo "== the tracing DLL's log under Wine: runs one after another, names outside the code page"
 WUK_TRACE_DRIVER_COMMAND="$wine_run $prefix $stage/trace/link_driver.exe wuketc_gen.dll" \
   WUK_REPLAY_DRIVER_COMMAND="$wine_run $prefix $stage/replay/link_driver.exe wuketc_gen.dll" \
   run_against_windows trace
