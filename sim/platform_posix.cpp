@@ -49,8 +49,6 @@ void hold_stops() {
 
 bool descriptor_is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
-unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
-
 std::size_t write_log(const char* data, std::size_t size) {
     for (;;) {
         pollfd out{STDOUT_FILENO, POLLOUT, 0};

@@ -52,8 +52,6 @@ void hold_stops() {
 
 bool descriptor_is_open(int fd) { return _get_osfhandle(fd) != -1; }
 
-unsigned long process_id() { return GetCurrentProcessId(); }
-
 // The console or a pipe takes what it is given; nothing here waits apart.
 std::size_t write_log(const char* data, std::size_t size) {
     const std::size_t n = std::fwrite(data, 1, size, stdout);

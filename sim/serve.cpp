@@ -9,6 +9,7 @@
 
 #include "frame_reader.h"
 #include "link_waits.h"
+#include "os_time.h"
 #include "results.h"
 #include "socket_listen.h"
 #include "sim.h"
@@ -195,7 +196,7 @@ int serve(const Serve_Options& options) {
 
     if (!options.pid_file.empty()) {
         std::FILE* out = std::fopen(options.pid_file.c_str(), "w");
-        if (!out || std::fprintf(out, sim::PID_FORMAT, process_id()) < 0 || std::fclose(out) != 0)
+        if (!out || std::fprintf(out, sim::PID_FORMAT, os_time::process_id()) < 0 || std::fclose(out) != 0)
             return fail("cannot write the process id to " + options.pid_file,
                         std::strerror(errno));
     }

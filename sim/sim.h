@@ -65,8 +65,6 @@ std::size_t write_log(const char* data, std::size_t size);
 void write_stop_line(const char* line);
 // True when descriptor `fd` of this process is open.
 bool descriptor_is_open(int fd);
-// This process's id, as the system's own tools name it.
-unsigned long process_id();
 // Where an option applies: the bound ports go to a descriptor on POSIX, to
 // a file on Windows.
 enum class Where { everywhere, posix, windows };
