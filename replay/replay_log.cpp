@@ -131,18 +131,31 @@ std::uint8_t line_fault(const Kept_Line& line) {
     return replay_result::OK;
 }
 
-// A run is one process's: the first line that names another than its
-// header does is reported with both, and the run refused.
+// A run is one process's: the first call line whose pid is another than
+// its header's is reported with both, and the run refused. Each pid is
+// read as its key's value, as the plugin reads it; notes name no process
+// of the run, and a line that is no call is refused where it is replayed.
 std::uint8_t one_process() {
     const Kept_Line& header = reader.run_lines[0];
-    unsigned long run_pid = 0, pid = 0;
-    trace_format::line_pid(&reader.run_text[header.at], header.length, &run_pid);
-    for (const Kept_Line& line : reader.run_lines) {
-        if (line.kind == Line_Kind::too_long ||
-            !trace_format::line_pid(&reader.run_text[line.at], line.length, &pid) || pid == run_pid)
+    char header_pid[16];
+    const char* why = nullptr;
+    std::uint64_t run_pid = 0;
+    if (!trace_format::header_value(&reader.run_text[header.at], trace_format::header_key::PID,
+                                    header_pid, sizeof header_pid, &why) ||
+        !decimal::read_all(header_pid, std::strchr(header_pid, '\0'), ULONG_MAX, &run_pid))
+        return replay_result::OK;  // parse_header has refused it already
+    static std::uint8_t scratch[MESSAGE_DATA_SIZE];
+    for (std::size_t i = 1; i < reader.run_lines.size(); ++i) {
+        const Kept_Line& line = reader.run_lines[i];
+        const char* text = &reader.run_text[line.at];
+        trace_format::Call call;
+        if (line.kind != Line_Kind::line || trace_format::is_note(text) ||
+            !trace_format::parse_call(text, line.length, &call, scratch, &why) ||
+            call.pid == run_pid)
             continue;
         char detail[64];
-        std::snprintf(detail, sizeof detail, "pid=%lu and pid=%lu", run_pid, pid);
+        std::snprintf(detail, sizeof detail, "pid=%llu and pid=%lu",
+                      static_cast<unsigned long long>(run_pid), call.pid);
         report(line.number, trace_format::TWO_PROCESSES_REFUSAL, detail);
         return replay_result::TWO_PROCESSES;
     }

@@ -135,6 +135,16 @@ const Bad_Log CASES[] = {
     {"beyond_the_end_of_interleaved_runs", "trace.log", INTERLEAVED, {"WUKETC_REPLAY_RUN=1"},
      {"init", "write:2772", "read", "read"}, {BEYOND, BEYOND, BEYOND, BEYOND}, UNTOUCHED,
      "@trace.log:2: call 1 is beyond the end of the recorded run"},
+    // A process id is its key's value: one that a note or a header's text
+    // spells is none of the run's.
+    {"another_pid_in_a_note", "trace.log",
+     HEADER + "# refused real=\"/x pid=77 y/lib.so\": not a regular file\n" + INIT + WRITE + READ, {},
+     CALLS, {"0", "0", "1"}, RECORDED, ""},
+    {"another_pid_in_a_header_text", "trace.log",
+     replace(RUN, " real=", " program=\"/x pid=5\" real=") +
+         "# pid=18 other_threads=2: calls from threads other than the program's\n",
+     {}, CALLS,
+     {"0", "0", "1"}, RECORDED, ""},
     {"a_line_of_another_process", "trace.log", HEADER + INIT + of("18", WRITE) + READ, {}, CALLS, all(TWO),
      UNTOUCHED, "@trace.log:3: lines of two processes in one run: pid=17 and pid=18"},
     {"a_call_without_its_process", "trace.log", replace(RUN, " pid=17 fn=etc_Write", " fn=etc_Write"), {}, CALLS,

@@ -61,9 +61,6 @@ TEST(Trace_Format, ARecordLineReadsBackLosslessly) {
         EXPECT_EQ(read, data) << area.name;
         EXPECT_EQ(back.sequence, 7u);
         EXPECT_EQ(back.pid, 4294967295u);
-        unsigned long pid = 0;
-        EXPECT_TRUE(trace_format::line_pid(line.c_str(), line.size() - 1, &pid));
-        EXPECT_EQ(pid, 4294967295u);
         EXPECT_EQ(back.function, Function::etc_Read);
         EXPECT_EQ(back.result, 0xc8);
         EXPECT_EQ(back.message_id, 2457);

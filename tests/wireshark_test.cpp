@@ -295,7 +295,8 @@ TEST(Wireshark_Fields, RunsAreToldApartByTheirHeadersAndAnotherProcessIsFlagged)
     const std::string log = with_pid(HEADER, "100") + "\n" + with_pid(HEADER, "200") + "\n" +
                             with_pid(call_line(1, "etc_Write", 0, "2772", ""), "100") + "\n" +
                             with_pid(call_line(1, "etc_Write", 0, "2772", ""), "200") + "\n" +
-                            "# a note\n" +
+                            // a note that spells another process's id: no call of either
+                            "# pid=100 other_threads=2: calls from threads other than the program's\n" +
                             with_pid(call_line(2, "etc_Read", 0, "2772", ""), "200") + "\n";
     spit(dir.file("both.log"), log);
     for (const std::vector<std::string>& passes : {std::vector<std::string>{}, std::vector<std::string>{"-2"}}) {

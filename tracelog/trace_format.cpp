@@ -542,22 +542,6 @@ std::size_t write_threads_note(char* out, std::size_t size, unsigned long pid, u
 
 bool is_note(const char* line) { return line[0] == NOTE_PREFIX[0] && !is_header(line); }
 
-bool line_pid(const char* line, std::size_t length, unsigned long* pid) {
-    static constexpr char KEY[] = "pid=";
-    constexpr std::size_t KEY_LENGTH = sizeof KEY - 1;
-    for (std::size_t at = 0; at + KEY_LENGTH <= length; ++at) {
-        if ((at > 0 && line[at - 1] != ' ') || std::memcmp(line + at, KEY, KEY_LENGTH) != 0) continue;
-        std::size_t end = at + KEY_LENGTH;
-        while (end < length && line[end] != ' ') ++end;
-        std::uint64_t value = 0;
-        if (!read_unsigned(Text{line + at + KEY_LENGTH, end - at - KEY_LENGTH}, 0xFFFFFFFFu, &value))
-            return false;
-        *pid = static_cast<unsigned long>(value);
-        return true;
-    }
-    return false;
-}
-
 bool has_control(const char* line, std::size_t length) {
     // Eight bytes at a time: a byte below 0x20 borrows into its top bit
     // when 0x20 is taken from it, and 0x7f is the byte that 0x7f turns to

@@ -183,10 +183,6 @@ std::size_t write_threads_note(char* out, std::size_t size, unsigned long pid, u
 // True when `line` is a note: for people, no call of the run.
 bool is_note(const char* line);
 
-// The process id of a header or call line (`length` bytes, no newline):
-// false when the line names none.
-bool line_pid(const char* line, std::size_t length, unsigned long* pid);
-
 // Reads a header line's version; false and a reason when it is not one of
 // this format, names no process, or any of its values is not of the
 // header's form.
