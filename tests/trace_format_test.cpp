@@ -319,3 +319,28 @@ TEST(Trace_Format, AControlCharacterIsFoundAtAnyPlace) {
     EXPECT_TRUE(trace_format::has_control("abcdefgh\x7f", 9));
     EXPECT_FALSE(trace_format::has_control("abcdefgh\x7f", 8)) << "a byte past the length";
 }
+
+// A digit that is no lowercase hex digit refuses the line wherever it
+// stands in the data: in the rounds the parser decodes eight bytes at a
+// time and in the bytes after them.
+TEST(Trace_Format, ABadDigitAnywhereInTheDataIsRefused) {
+    std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE, 0);
+    for (std::size_t i = 0; i < 19; ++i) data[i] = static_cast<std::uint8_t>(0x11 * (i % 15 + 1));
+    const std::string line = written(record_call(Function::etc_Read, 2457), data.data());
+    const std::size_t digits = line.find(" data=") + 6;
+    ASSERT_EQ(line.size() - 1 - digits, 38u);
+    std::vector<std::uint8_t> read(MESSAGE_DATA_SIZE);
+    Call call;
+    const char* why = nullptr;
+    ASSERT_TRUE(trace_format::parse_call(line.c_str(), line.size() - 1, &call, read.data(), &why)) << why;
+    EXPECT_EQ(read, data);
+    for (std::size_t at = digits; at + 1 < line.size(); ++at)
+        for (const char bad : {'G', 'A', 'g', '/', ':', '\x80'}) {
+            std::string damaged = line;
+            damaged[at] = bad;
+            why = nullptr;
+            EXPECT_FALSE(trace_format::parse_call(damaged.c_str(), damaged.size() - 1, &call, read.data(), &why))
+                << "digit " << at - digits << " as " << bad;
+            EXPECT_STREQ(why, trace_format::call_refusal::NOT_LOWERCASE_HEX) << "digit " << at - digits;
+        }
+}

@@ -627,9 +627,10 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
         // Keys not in the table belong to later versions of the format:
         // skipped.
         for (std::size_t k = 0; k < CALL_KEY_COUNT; ++k) {
-            if (!key.is(CALL_KEYS[k].key)) continue;
+            if (key.begin[0] != CALL_KEYS[k].key[0] || !key.is(CALL_KEYS[k].key)) continue;
             if (const char* bad = read_value(CALL_KEYS[k], value, &parsed)) return fail(why, bad);
             seen[k] = true;
+            break;  // each key is in the table once
         }
     }
 
@@ -652,12 +653,24 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
     }
     if (hex.length % 2 != 0 || hex.length > 2 * MESSAGE_DATA_SIZE)
         return fail(why, call_refusal::NOT_WHOLE_BYTES);
-    for (std::size_t i = 0; i < hex.length / 2; ++i) {
+    // A digit that is none is -1: its bits stay in `any` and tell it once
+    // the whole area is through, with no test for each of its digits. Eight
+    // bytes a round, the rounds' inner loop unrolled by the compiler: a
+    // whole area is 7,052 bytes.
+    int any = 0;
+    const auto decode = [&](std::size_t i) {
         const int high = hex_value(hex.begin[2 * i]);
         const int low = hex_value(hex.begin[2 * i + 1]);
-        if (high < 0 || low < 0) return fail(why, call_refusal::NOT_LOWERCASE_HEX);
-        data[i] = static_cast<std::uint8_t>(high << 4 | low);
-    }
+        any |= high | low;
+        data[i] = static_cast<std::uint8_t>((high & 0xf) << 4 | (low & 0xf));
+    };
+    constexpr std::size_t ROUND = 8;
+    const std::size_t bytes = hex.length / 2;
+    std::size_t i = 0;
+    for (; i + ROUND <= bytes; i += ROUND)
+        for (std::size_t j = 0; j < ROUND; ++j) decode(i + j);
+    for (; i < bytes; ++i) decode(i);
+    if (any < 0) return fail(why, call_refusal::NOT_LOWERCASE_HEX);
     std::memset(data + hex.length / 2, 0, MESSAGE_DATA_SIZE - hex.length / 2);
     call->data_given = true;
     return timed || fail(why, call_refusal::LACKS_TIME);
