@@ -56,6 +56,38 @@ std::set<std::string> files_in(const std::string& folder) {
     return names;
 }
 
+// A log of `runs` runs of an init and `writes` writes of a whole data area
+// each: every line whole (or, where `cut_marks`, the cut mark alone), and
+// each call of each run there.
+void expect_runs_whole(const std::string& log, int runs, std::uint64_t writes, bool cut_marks) {
+    std::vector<std::uint8_t> full(MESSAGE_DATA_SIZE);
+    vendor_fill::fill(vendor_fill::Kind::full, full.data());
+    int headers = 0, torn = 0;
+    std::vector<int> runs_with_seq(writes + 2, 0);
+    for (const std::string& line : lines_of(log)) {
+        if (trace_format::is_header(line.c_str())) {
+            ++headers;
+            continue;
+        }
+        if (cut_marks && line == std::string(1, trace_format::CUT_MARK)) continue;
+        trace_format::Call call;
+        std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
+        const char* why = nullptr;
+        const bool whole = trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why) &&
+                           call.sequence <= writes + 1 &&
+                           (call.function == trace_format::Function::etc_Init || data == full);
+        if (!whole) {
+            if (++torn <= 3) ADD_FAILURE() << "a torn line: " << line.substr(0, 120);
+            continue;
+        }
+        ++runs_with_seq[call.sequence];
+    }
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(headers, runs);
+    for (std::uint64_t seq = 1; seq <= writes + 1; ++seq)
+        EXPECT_EQ(runs_with_seq[seq], runs) << "seq=" << seq;
+}
+
 // Four runs tracing into one log one after another, each write a whole data
 // area (a line of some 14 kB): every line of the log is whole, each run's
 // calls are all there, and each run replays by its number.
@@ -73,31 +105,7 @@ TEST(Log_Sharing, RunsOneAfterAnotherEachReplayByItsNumber) {
     ASSERT_EQ(run.exit_status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
 
-    std::vector<std::uint8_t> full(MESSAGE_DATA_SIZE);
-    vendor_fill::fill(vendor_fill::Kind::full, full.data());
-    int headers = 0, torn = 0;
-    std::vector<int> runs_with_seq(WRITES + 2, 0);
-    for (const std::string& line : lines_of(slurp(dir.file("trace.log")))) {
-        if (trace_format::is_header(line.c_str())) {
-            ++headers;
-            continue;
-        }
-        trace_format::Call call;
-        std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
-        const char* why = nullptr;
-        const bool whole = trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why) &&
-                           call.sequence <= WRITES + 1 &&
-                           (call.function == trace_format::Function::etc_Init || data == full);
-        if (!whole) {
-            if (++torn <= 3) ADD_FAILURE() << "a torn line: " << line.substr(0, 120);
-            continue;
-        }
-        ++runs_with_seq[call.sequence];
-    }
-    EXPECT_EQ(torn, 0);
-    EXPECT_EQ(headers, RUNS);
-    for (std::uint64_t seq = 1; seq <= WRITES + 1; ++seq)
-        EXPECT_EQ(runs_with_seq[seq], RUNS) << "seq=" << seq;
+    expect_runs_whole(slurp(dir.file("trace.log")), RUNS, WRITES, false);
 
     // Each run replays by itself, from its header to the next.
     std::set<std::string> named;
@@ -116,6 +124,35 @@ TEST(Log_Sharing, RunsOneAfterAnotherEachReplayByItsNumber) {
         EXPECT_EQ(lines_of(replayed.output), expected) << "run " << chosen;
     }
     EXPECT_EQ(named.size(), static_cast<std::size_t>(RUNS));
+}
+
+// Four runs tracing into one log at the same time, which a site never
+// does (they would contend for the unit's ports), show that each line goes
+// out in one write on a descriptor opened for appending: no line is torn,
+// though no lock keeps the runs apart. A run that starts while another's
+// line is half-way to the disk may take that line for cut and add a line
+// of the cut mark alone after it, which every reader refuses. Linux only:
+// Wine puts an appended write at the end it found, so two writers there
+// overwrite each other.
+TEST(Log_Sharing, EachLineIsOneWriteThatRunsAtOnceDoNotTear) {
+    if (under_commands()) GTEST_SKIP() << "Wine's appended writes are not atomic";
+    Temp_Dir dir;
+    constexpr int RUNS = 4;
+    constexpr std::uint64_t WRITES = 60;
+    std::vector<std::string> steps = {"init"};
+    for (std::uint64_t i = 0; i < WRITES; ++i) steps.push_back("write:2457:full");
+    std::vector<std::string> command = {
+        "/bin/sh", "-c",
+        "pids=; for run in 1 2 3 4; do \"$@\" >/dev/null & pids=\"$pids $!\"; done; "
+        "for pid in $pids; do wait $pid || exit; done",
+        "sh"};
+    const std::vector<std::string> driver = tracing_driver(steps);
+    command.insert(command.end(), driver.begin(), driver.end());
+    const Program_Run run = run_in(dir.path(), command, tracing_environment("trace.log"));
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+
+    expect_runs_whole(slurp(dir.file("trace.log")), RUNS, WRITES, true);
 }
 
 // A log named outside the code page is traced into and replayed from that
