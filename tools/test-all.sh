@@ -12,11 +12,7 @@ native() {
   echo "== native build and tests"
   cmake -S . -B build -DWUK_WERROR=ON >/dev/null
   cmake --build build -j"$jobs"
-  # A test without a label would run in no phase that picks by label.
-  if ctest --test-dir build -N -LE . | grep -E '^ +Test +#'; then
-    echo "the tests above have no label" >&2
-    return 1
-  fi
+  tools/check-labels.sh build
   ctest --test-dir build --output-on-failure -j"$jobs" -LE memcheck
 }
 
