@@ -1,7 +1,7 @@
-// The stand-in library's socket layer: Winsock on Windows, BSD sockets
-// elsewhere. Every call is bounded in time; none raises a signal.
-#ifndef WUKETC_SOCKET_IO_H
-#define WUKETC_SOCKET_IO_H
+// The socket layer of the stand-in library, the simulator and the
+// benchmark: Winsock on Windows, BSD sockets elsewhere. Every call is bounded in time; none raises a signal.
+#ifndef WUK_NET_SOCKET_IO_H
+#define WUK_NET_SOCKET_IO_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The unit's side of the loopback link, for the simulator and the
 // benchmark's responder: its ports listening, and a client's connections
 // taken one by one, in blocking calls.
-#ifndef WUKETC_SOCKET_LISTEN_H
-#define WUKETC_SOCKET_LISTEN_H
+#ifndef WUK_NET_SOCKET_LISTEN_H
+#define WUK_NET_SOCKET_LISTEN_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The socket layer's one seam between Winsock and BSD sockets: every call
 // that differs between them, for socket_io.cpp (the library's side) and
 // socket_listen.cpp (the unit's side). Private to the socket layer.
-#ifndef WUKETC_SOCKET_OS_H
-#define WUKETC_SOCKET_OS_H
+#ifndef WUK_NET_SOCKET_OS_H
+#define WUK_NET_SOCKET_OS_H
 
 #include <string>
 

@@ -1,8 +1,8 @@
-// The tracing library's log, written by one run after another, and named
-// outside the code page: the library's own build drives the calls, or the commands in
-// WUK_TRACE_DRIVER_COMMAND and WUK_REPLAY_DRIVER_COMMAND (the driver and the
-// tracing or replaying DLL under Wine, the vendor's beside the tracing one
-// as its real library).
+// The tracing library's log, written by runs one after another and at once,
+// and named outside the code page: the library's own build drives the calls,
+// or the commands in WUK_TRACE_DRIVER_COMMAND and WUK_REPLAY_DRIVER_COMMAND
+// (the driver and the tracing or replaying DLL under Wine, the vendor's
+// beside the tracing one as its real library).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "env_path.h"
 #include "filetime.h"
 #include "hex.h"
 #include "identity.h"
@@ -13,7 +14,7 @@
 namespace identity::os {
 namespace {
 
-constexpr std::size_t WIDE_PATH_SIZE = 4096;
+using env_path::WIDE_PATH_SIZE;
 
 bool to_wide(const char* path, wchar_t* wide) {
     return MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, WIDE_PATH_SIZE) != 0;

@@ -1,8 +1,8 @@
 // The tracing library's log file: appended to, each line written whole with
 // one system call as its call returns, so that a crash or a kill keeps every
-// line before it. A log that cannot be opened, is no regular file, or takes not even
-// the run's first line (a full disk) refuses the run: no trace is lost
-// without a word. One that fails later, part-way through the run, turns
+// line before it. A log that cannot be opened, is no regular file, or takes
+// not even the run's first line (a full disk) refuses the run: no trace is
+// lost without a word. One that fails later, part-way through the run, turns
 // tracing off with one line on standard error; the calls go on unchanged.
 #ifndef WUK_TRACE_LOG_H
 #define WUK_TRACE_LOG_H

@@ -18,15 +18,16 @@
 // before it was hold it unquoted, the rest of the line, each control
 // character as '?', and are read so still.
 //
-// A log is written by one run at a time. Each call line carries its
-// process's id, as the header does: lines of two processes in one run (two
-// programs traced into one log at once, which a unit's four ports do not
-// allow) are refused, with TWO_PROCESSES_REFUSAL. Call lines are `key=value` fields separated by one blank; a value holds no
-// blank, except a double-quoted one (the message name, a label only). A
-// reader ignores keys it does not know. `data` is the whole data area in
-// lowercase hex, trimmed of trailing zero bytes; `len` is the area's full
-// length, so the bytes left out are the zeros up to it. Other lines starting
-// with '#' are notes (a refused real library, for one).
+// A log is written by one run at a time. Each call line carries its process's
+// id, as the header does: lines of two processes in one run (two programs
+// traced into one log at once, which a unit's four ports do not allow) are
+// refused, with TWO_PROCESSES_REFUSAL. Call lines are `key=value` fields
+// separated by one blank; a value holds no blank, except a double-quoted one
+// (the message name, a label only). A reader ignores keys it does not know.
+// `data` is the whole data area in lowercase hex, trimmed of trailing zero
+// bytes; `len` is the area's full length, so the bytes left out are the zeros
+// up to it. Other lines starting with '#' are notes (a refused real library,
+// for one).
 #ifndef WUK_TRACE_FORMAT_H
 #define WUK_TRACE_FORMAT_H
 
