@@ -62,6 +62,8 @@ echo "== unit tests under Wine"
 # and stop however the phase ends.
 trap '"$wine_run" "$prefix" --stop' EXIT
 "$wine_run" "$prefix" --start
+# The stdcall build builds no test program, so build-win's list is the
+# one to check (the same CMake lists make both).
 "$root/tools/check-labels.sh" "$build"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" -L 'unit|package'
 
@@ -118,7 +120,6 @@ cmake -S "$root" -B "$stdcall_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i
   -DWUK_WERROR=ON -DWUKETC_CALLING_CONVENTION=stdcall >/dev/null
 cmake --build "$stdcall_build" -j"$jobs" --target wuk wuk-sim wuketc_gen_trace \
   wuketc_gen_replay package_texts package_binaries wuketc_lua
-"$root/tools/check-labels.sh" "$stdcall_build"
 ctest --test-dir "$stdcall_build" --output-on-failure -L package
 
 echo "== end-to-end under Wine: wuk.exe (stdcall) against wuk-sim"
