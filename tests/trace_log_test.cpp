@@ -56,6 +56,26 @@ std::set<std::string> files_in(const std::string& folder) {
     return names;
 }
 
+// Four runs of an init and 60 writes of a whole data area (a line of some
+// 14 kB) each.
+constexpr int RUNS = 4;
+constexpr std::uint64_t WRITES = 60;
+
+std::vector<std::string> full_writes() {
+    std::vector<std::string> steps = {"init"};
+    for (std::uint64_t i = 0; i < WRITES; ++i) steps.push_back("write:2457:full");
+    return steps;
+}
+
+// The tracing driver of full_writes() run RUNS times by `script`, a shell
+// loop over "$@", into trace.log in `folder`.
+Program_Run traced_runs(const std::string& folder, const char* script) {
+    std::vector<std::string> command = {"/bin/sh", "-c", script, "sh"};
+    const std::vector<std::string> driver = tracing_driver(full_writes());
+    command.insert(command.end(), driver.begin(), driver.end());
+    return run_in(folder, command, tracing_environment("trace.log"));
+}
+
 // A log of `runs` runs of an init and `writes` writes of a whole data area
 // each: every line whole (or, where `cut_marks`, the cut mark alone), and
 // each call of each run there.
@@ -93,15 +113,9 @@ void expect_runs_whole(const std::string& log, int runs, std::uint64_t writes, b
 // calls are all there, and each run replays by its number.
 TEST(Log_Sharing, RunsOneAfterAnotherEachReplayByItsNumber) {
     Temp_Dir dir;
-    constexpr int RUNS = 4;
-    constexpr std::uint64_t WRITES = 60;
-    std::vector<std::string> steps = {"init"};
-    for (std::uint64_t i = 0; i < WRITES; ++i) steps.push_back("write:2457:full");
-    std::vector<std::string> command = {"/bin/sh", "-c",
-                                        "for run in 1 2 3 4; do \"$@\" >/dev/null || exit; done", "sh"};
-    const std::vector<std::string> driver = tracing_driver(steps);
-    command.insert(command.end(), driver.begin(), driver.end());
-    const Program_Run run = run_in(dir.path(), command, tracing_environment("trace.log"));
+    const std::vector<std::string> steps = full_writes();
+    const Program_Run run =
+        traced_runs(dir.path(), "for run in 1 2 3 4; do \"$@\" >/dev/null || exit; done");
     ASSERT_EQ(run.exit_status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
 
@@ -137,18 +151,9 @@ TEST(Log_Sharing, RunsOneAfterAnotherEachReplayByItsNumber) {
 TEST(Log_Sharing, EachLineIsOneWriteThatRunsAtOnceDoNotTear) {
     if (under_commands()) GTEST_SKIP() << "Wine's appended writes are not atomic";
     Temp_Dir dir;
-    constexpr int RUNS = 4;
-    constexpr std::uint64_t WRITES = 60;
-    std::vector<std::string> steps = {"init"};
-    for (std::uint64_t i = 0; i < WRITES; ++i) steps.push_back("write:2457:full");
-    std::vector<std::string> command = {
-        "/bin/sh", "-c",
-        "pids=; for run in 1 2 3 4; do \"$@\" >/dev/null & pids=\"$pids $!\"; done; "
-        "for pid in $pids; do wait $pid || exit; done",
-        "sh"};
-    const std::vector<std::string> driver = tracing_driver(steps);
-    command.insert(command.end(), driver.begin(), driver.end());
-    const Program_Run run = run_in(dir.path(), command, tracing_environment("trace.log"));
+    const Program_Run run =
+        traced_runs(dir.path(), "pids=; for run in 1 2 3 4; do \"$@\" >/dev/null & pids=\"$pids $!\"; done; "
+                                "for pid in $pids; do wait $pid || exit; done");
     ASSERT_EQ(run.exit_status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
 
