@@ -299,11 +299,11 @@ TEST(Trace_Format, ANoteIsNeitherAHeaderNorACall) {
 
 }  // namespace
 
-// Every byte value at every place of a line that spans whole words and a
-// tail, among neighbours that would carry or borrow into it: a control
+// Every byte value at every place of a line that spans a round of whole
+// words and a tail, among neighbours that would carry or borrow into it: a control
 // character is found wherever it stands, and nothing else is taken for one.
 TEST(Trace_Format, AControlCharacterIsFoundAtAnyPlace) {
-    constexpr std::size_t LENGTH = 19;  // two words and three bytes more
+    constexpr std::size_t LENGTH = 37;  // a round of four words and five bytes more
     for (const char neighbour : {'a', '\x80', '\xff', ' ', '!'}) {
         for (int c = 0; c < 256; ++c) {
             const bool control = c < 0x20 || c == 0x7f;
@@ -321,14 +321,14 @@ TEST(Trace_Format, AControlCharacterIsFoundAtAnyPlace) {
 }
 
 // A digit that is no lowercase hex digit refuses the line wherever it
-// stands in the data: in the rounds the parser decodes eight bytes at a
-// time and in the bytes after them.
+// stands in the data: in the round of 32 bytes that the parser decodes at
+// a time and in the bytes after it.
 TEST(Trace_Format, ABadDigitAnywhereInTheDataIsRefused) {
     std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE, 0);
-    for (std::size_t i = 0; i < 19; ++i) data[i] = static_cast<std::uint8_t>(0x11 * (i % 15 + 1));
+    for (std::size_t i = 0; i < 37; ++i) data[i] = static_cast<std::uint8_t>(0x11 * (i % 15 + 1));
     const std::string line = written(record_call(Function::etc_Read, 2457), data.data());
     const std::size_t digits = line.find(" data=") + 6;
-    ASSERT_EQ(line.size() - 1 - digits, 38u);
+    ASSERT_EQ(line.size() - 1 - digits, 74u);
     std::vector<std::uint8_t> read(MESSAGE_DATA_SIZE);
     Call call;
     const char* why = nullptr;

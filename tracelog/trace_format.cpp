@@ -543,17 +543,25 @@ std::size_t write_threads_note(char* out, std::size_t size, unsigned long pid, u
 bool is_note(const char* line) { return line[0] == NOTE_PREFIX[0] && !is_header(line); }
 
 bool has_control(const char* line, std::size_t length) {
-    // Eight bytes at a time: a byte below 0x20 borrows into its top bit
-    // when 0x20 is taken from it, and 0x7f is the byte that 0x7f turns to
-    // zero. Exact for the question asked (is there one), not for which.
+    // A word of eight bytes at a time: a byte below 0x20 borrows into its
+    // top bit when 0x20 is taken from it, and 0x7f is the byte that 0x7f
+    // turns to zero. Exact for the question asked (is there one), not for
+    // which. Four words a round, the round's inner loop unrolled by the
+    // compiler.
     constexpr std::uint64_t ONES = 0x0101010101010101;
     constexpr std::uint64_t TOPS = 0x8080808080808080;
+    constexpr std::size_t WORDS = 4;
+    constexpr std::size_t ROUND = WORDS * sizeof(std::uint64_t);
     std::size_t i = 0;
-    for (; i + sizeof(std::uint64_t) <= length; i += sizeof(std::uint64_t)) {
-        std::uint64_t w;
-        std::memcpy(&w, line + i, sizeof w);
-        const std::uint64_t del = w ^ (0x7f * ONES);
-        if ((((w - 0x20 * ONES) & ~w) | ((del - ONES) & ~del)) & TOPS) return true;
+    for (; i + ROUND <= length; i += ROUND) {
+        std::uint64_t found = 0;
+        for (std::size_t j = 0; j < WORDS; ++j) {
+            std::uint64_t w;
+            std::memcpy(&w, line + i + j * sizeof w, sizeof w);
+            const std::uint64_t del = w ^ (0x7f * ONES);
+            found |= ((w - 0x20 * ONES) & ~w) | ((del - ONES) & ~del);
+        }
+        if (found & TOPS) return true;
     }
     bool any = false;
     for (; i < length; ++i) any |= CLASSES.control[static_cast<unsigned char>(line[i])];
@@ -598,6 +606,7 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
     if (has_control(line, length)) return fail(why, CONTROL_REFUSAL);
     Parsed parsed{call, Text{nullptr, 0}};
     bool seen[sizeof CALL_KEYS / sizeof CALL_KEYS[0]] = {};
+    std::size_t expected = 0;  // the table's key that the writer puts next
 
     std::size_t at = 0;
     while (at < length) {
@@ -625,11 +634,14 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
             ++at;
         }
         // Keys not in the table belong to later versions of the format:
-        // skipped.
-        for (std::size_t k = 0; k < CALL_KEY_COUNT; ++k) {
+        // skipped. The writer puts the keys down in the table's order, so
+        // the search starts after the key before: it mostly ends there.
+        for (std::size_t n = 0; n < CALL_KEY_COUNT; ++n) {
+            const std::size_t k = (expected + n) % CALL_KEY_COUNT;
             if (key.begin[0] != CALL_KEYS[k].key[0] || !key.is(CALL_KEYS[k].key)) continue;
             if (const char* bad = read_value(CALL_KEYS[k], value, &parsed)) return fail(why, bad);
             seen[k] = true;
+            expected = k + 1;
             break;  // each key is in the table once
         }
     }
@@ -654,8 +666,8 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
     if (hex.length % 2 != 0 || hex.length > 2 * MESSAGE_DATA_SIZE)
         return fail(why, call_refusal::NOT_WHOLE_BYTES);
     // A digit that is none is -1: its bits stay in `any` and tell it once
-    // the whole area is through, with no test for each of its digits. Eight
-    // bytes a round, the rounds' inner loop unrolled by the compiler: a
+    // the whole area is through, with no test for each of its digits. 32
+    // bytes a round, the round's inner loop unrolled by the compiler: a
     // whole area is 7,052 bytes.
     int any = 0;
     const auto decode = [&](std::size_t i) {
@@ -664,7 +676,7 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
         any |= high | low;
         data[i] = static_cast<std::uint8_t>((high & 0xf) << 4 | (low & 0xf));
     };
-    constexpr std::size_t ROUND = 8;
+    constexpr std::size_t ROUND = 32;
     const std::size_t bytes = hex.length / 2;
     std::size_t i = 0;
     for (; i + ROUND <= bytes; i += ROUND)
