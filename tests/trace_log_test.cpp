@@ -76,14 +76,13 @@ Program_Run traced_runs(const std::string& folder, const char* script) {
     return run_in(folder, command, tracing_environment("trace.log"));
 }
 
-// A log of `runs` runs of an init and `writes` writes of a whole data area
-// each: every line whole (or, where `cut_marks`, the cut mark alone), and
-// each call of each run there.
-void expect_runs_whole(const std::string& log, int runs, std::uint64_t writes, bool cut_marks) {
+// A log of the RUNS runs of full_writes(): every line whole (or, where
+// `cut_marks`, the cut mark alone), and each call of each run there.
+void expect_runs_whole(const std::string& log, bool cut_marks) {
     std::vector<std::uint8_t> full(MESSAGE_DATA_SIZE);
     vendor_fill::fill(vendor_fill::Kind::full, full.data());
     int headers = 0, torn = 0;
-    std::vector<int> runs_with_seq(writes + 2, 0);
+    std::vector<int> runs_with_seq(WRITES + 2, 0);
     for (const std::string& line : lines_of(log)) {
         if (trace_format::is_header(line.c_str())) {
             ++headers;
@@ -94,7 +93,7 @@ void expect_runs_whole(const std::string& log, int runs, std::uint64_t writes, b
         std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
         const char* why = nullptr;
         const bool whole = trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why) &&
-                           call.sequence <= writes + 1 &&
+                           call.sequence <= WRITES + 1 &&
                            (call.function == trace_format::Function::etc_Init || data == full);
         if (!whole) {
             if (++torn <= 3) ADD_FAILURE() << "a torn line: " << line.substr(0, 120);
@@ -103,9 +102,9 @@ void expect_runs_whole(const std::string& log, int runs, std::uint64_t writes, b
         ++runs_with_seq[call.sequence];
     }
     EXPECT_EQ(torn, 0);
-    EXPECT_EQ(headers, runs);
-    for (std::uint64_t seq = 1; seq <= writes + 1; ++seq)
-        EXPECT_EQ(runs_with_seq[seq], runs) << "seq=" << seq;
+    EXPECT_EQ(headers, RUNS);
+    for (std::uint64_t seq = 1; seq <= WRITES + 1; ++seq)
+        EXPECT_EQ(runs_with_seq[seq], RUNS) << "seq=" << seq;
 }
 
 // Four runs tracing into one log one after another, each write a whole data
@@ -119,7 +118,7 @@ TEST(Log_Sharing, RunsOneAfterAnotherEachReplayByItsNumber) {
     ASSERT_EQ(run.exit_status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
 
-    expect_runs_whole(slurp(dir.file("trace.log")), RUNS, WRITES, false);
+    expect_runs_whole(slurp(dir.file("trace.log")), false);
 
     // Each run replays by itself, from its header to the next.
     std::set<std::string> named;
@@ -157,7 +156,7 @@ TEST(Log_Sharing, EachLineIsOneWriteThatRunsAtOnceDoNotTear) {
     ASSERT_EQ(run.exit_status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
 
-    expect_runs_whole(slurp(dir.file("trace.log")), RUNS, WRITES, true);
+    expect_runs_whole(slurp(dir.file("trace.log")), true);
 }
 
 // A log named outside the code page is traced into and replayed from that
