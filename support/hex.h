@@ -1,6 +1,6 @@
 // The one writer of bytes as hex text: the simulator's log, the trace log's
 // data field, the real library's SHA-256 in its header and the stand-in
-// library's frame dump.
+// library's frame dump; and the reader of the trace log's data field.
 #ifndef WUK_SUPPORT_HEX_H
 #define WUK_SUPPORT_HEX_H
 
@@ -17,6 +17,11 @@ constexpr std::size_t size_of(std::size_t size, bool separated) {
 // `size` bytes as lowercase digit pairs into `out`, `separator` between two
 // pairs unless it is '\0'; returns the characters written (no NUL added).
 std::size_t write(const std::uint8_t* bytes, std::size_t size, char separator, char* out);
+
+// The `2 * size` characters at `digits`, lowercase digit pairs as write()
+// puts them without a separator, back into `size` bytes at `out`. False
+// when one of them is no such digit; `out` then holds no meaning.
+bool read(const char* digits, std::size_t size, std::uint8_t* out);
 
 }  // namespace hex
 

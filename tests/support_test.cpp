@@ -1,13 +1,15 @@
-// The shared services: the decimal reader, the hex writer, the clocks, the
+// The shared services: the decimal reader, the hex writer and reader, the clocks, the
 // sleep and the thread's id, the FILETIME epoch, and on Windows an
 // environment entry read as a wide path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "decimal.h"
 #include "filetime.h"
@@ -36,6 +38,7 @@ TEST(Decimal, ReadsDigitsUpToTheFirstOtherCharacterOrTheEnd) {
         {"18446744073709551615", 20, UINT64_MAX, 20, UINT64_MAX},
         {"18446744073709551616", 20, UINT64_MAX, -1, 0},  // past what 64 bits hold
         {"12:30", 5, 99, 2, 12},                      // stops at the colon
+        {"7/", 2, 99, 1, 7},                          // and at the character before '0'
         {"123", 2, 99, 2, 12},                        // stops at the end given
         {"007", 3, 9, 3, 7},                          // leading zeros count for nothing
         {"", 0, 9, -1, 0},
@@ -91,6 +94,50 @@ TEST(Hex, WritesLowercasePairsWithOrWithoutASeparator) {
         EXPECT_EQ(n, hex::size_of(c.size, c.separator != '\0')) << c.text;
         EXPECT_EQ(out[n], '#') << c.text << ": nothing written past it";
     }
+}
+
+TEST(Hex, ReadsBackEveryByteAtEveryPlace) {
+    // 259 bytes: every value at each of the four places of a word's worth,
+    // and three more after the last whole word.
+    for (std::size_t shift = 0; shift < 4; ++shift) {
+        std::vector<std::uint8_t> bytes(259);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 5 + shift);
+        std::string text(2 * bytes.size(), ' ');
+        hex::write(bytes.data(), bytes.size(), '\0', &text[0]);
+        for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4},
+                                       std::size_t{5}, bytes.size()}) {
+            std::vector<std::uint8_t> read(size + 1, 0xEE);
+            ASSERT_TRUE(hex::read(text.data(), size, read.data())) << size;
+            EXPECT_TRUE(std::equal(read.begin(), read.begin() + static_cast<long>(size), bytes.begin()))
+                << size;
+            EXPECT_EQ(read[size], 0xEE) << size << ": nothing written past it";
+        }
+    }
+}
+
+TEST(Hex, RefusesAnyCharacterThatIsNoLowercaseDigitAtAnyPlace) {
+    // Five bytes: one word's worth and one after it. Each of the 256
+    // character values at each place, against the plain rule.
+    const std::string digits = "0123456789";
+    for (std::size_t at = 0; at < digits.size(); ++at)
+        for (int c = 0; c < 256; ++c) {
+            std::string text = digits;
+            text[at] = static_cast<char>(c);
+            const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+            std::uint8_t read[5];
+            ASSERT_EQ(hex::read(text.data(), 5, read), digit) << "character " << c << " at " << at;
+            if (!digit) continue;
+            const int value = c <= '9' ? c - '0' : c - 'a' + 10;
+            const std::uint8_t byte = read[at / 2];
+            EXPECT_EQ(at % 2 == 0 ? byte >> 4 : byte & 0x0F, value) << "character " << c << " at " << at;
+        }
+}
+
+TEST(Hex, ReadsNothingPastItsDigits) {
+    const char text[] = "4bGG";  // a byte's digits, and no digits after them
+    std::uint8_t byte = 0;
+    EXPECT_TRUE(hex::read(text, 1, &byte));
+    EXPECT_EQ(byte, 0x4B);
 }
 
 TEST(Os_Time, SleepLastsAtLeastItsTimeOnTheMonotonicClock) {

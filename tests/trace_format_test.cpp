@@ -241,6 +241,8 @@ TEST(Trace_Format, LinesNotOfTheFormatAreRefusedWithAReason) {
          "lacks address, ports or final"},
         {"open quote", "seq=3 pid=1 fn=etc_Read result=0 dur=0.1 id=1 name=\"version len=7052 data=",
          "closing quote"},
+        {"blank inside a key", "seq=3 p id=1 fn=etc_Read result=0 dur=0.1 id=1 len=7052 data=",
+         "not key=value"},
         {"two blanks", "seq=3 pid=1  fn=etc_Read result=0 dur=0.1 id=1 len=7052 data=", "not key=value"},
         {"trailing blank", fields + " len=7052 data= ", "not separated by one blank"},
         {"a word", "hello", "not key=value"},
@@ -267,6 +269,36 @@ TEST(Trace_Format, KeysOfLaterVersionsAreSkipped) {
     ASSERT_TRUE(trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why)) << why;
     EXPECT_EQ(call.message_id, 17);
     EXPECT_EQ(data[0], 1);
+}
+
+// The writer's order is the one looked for first, not the only one; and a
+// key is found only whole: a key that begins like one of the format's, or
+// that one of them begins like, is another's.
+TEST(Trace_Format, KeysAreFoundInAnyOrderAndOnlyWhole) {
+    const std::string in_order =
+        "time=2026-12-22T09:45:51.123456Z t=1.5 seq=9 pid=12 fn=etc_Read result=3 dur=0.25 id=2772 "
+        "name=\"version\" len=7052 data=abcd";
+    const std::string reversed =
+        "data=abcd len=7052 name=\"version\" id=2772 dur=0.25 result=3 fn=etc_Read pid=12 seq=9 t=1.5 "
+        "time=2026-12-22T09:45:51.123456Z";
+    const std::string near_keys = "tim=x times=x d=x du=x durs=x fns=x f=x i=x ids=x " + in_order +
+                                  " lens=x dat=x datas=x re=x resultx=x";
+    for (const std::string& line : {in_order, reversed, near_keys}) {
+        Call call;
+        std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE, 0xee);
+        const char* why = nullptr;
+        ASSERT_TRUE(trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why))
+            << line << ": " << why;
+        EXPECT_EQ(call.sequence, 9u) << line;
+        EXPECT_EQ(call.pid, 12u) << line;
+        EXPECT_EQ(call.function, Function::etc_Read) << line;
+        EXPECT_EQ(call.result, 3) << line;
+        EXPECT_DOUBLE_EQ(call.duration, 0.25) << line;
+        EXPECT_EQ(call.message_id, 2772) << line;
+        EXPECT_EQ(data[0], 0xab) << line;
+        EXPECT_EQ(data[1], 0xcd) << line;
+        EXPECT_EQ(data[2], 0) << line;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "catalogue.h"
 #include "decimal.h"
@@ -123,12 +124,14 @@ bool fail(const char** why, const char* reason) {
     return false;
 }
 
-// Per byte: its value as a lowercase hex digit, or -1; and whether it is a
-// control character. Tables, so that a line of a whole data area (14,104
-// digits) costs no comparison per character.
+// Per byte: its value as a lowercase hex digit, or -1 (for the header's
+// \xHH); whether it is a control character; and its shape in a time's
+// form, 'd' for a digit and itself for any other. Tables, so that a
+// character is classed with no comparison.
 struct Character_Classes {
     signed char hex[256];
     bool control[256];
+    char shape[256];
 };
 constexpr Character_Classes CLASSES = [] {
     Character_Classes t{};
@@ -137,6 +140,7 @@ constexpr Character_Classes CLASSES = [] {
                    : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
                                           : -1;
         t.control[c] = c < 0x20 || c == 0x7f;
+        t.shape[c] = c >= '0' && c <= '9' ? 'd' : static_cast<char>(c);
     }
     return t;
 }();
@@ -152,17 +156,23 @@ struct Parsed {
     Text hex;
 };
 
-// "2026-12-22T09:45:51.123456Z": a date and a time that exist.
+// "2026-12-22T09:45:51.123456Z": a date and a time that exist. Every call
+// line has one: its characters are matched to the form by their shapes, at
+// one comparison for the whole.
 bool read_time(Text value) {
     static constexpr char FORM[] = "dddd-dd-ddTdd:dd:dd.ddddddZ";
-    if (value.length != sizeof FORM - 1) return false;
-    for (std::size_t i = 0; i < value.length; ++i)
-        if (FORM[i] == 'd' ? value.begin[i] < '0' || value.begin[i] > '9' : value.begin[i] != FORM[i])
-            return false;
+    constexpr std::size_t SIZE = sizeof FORM - 1;
+    if (value.length != SIZE) return false;
+    char shape[SIZE];
+    for (std::size_t i = 0; i < SIZE; ++i)
+        shape[i] = CLASSES.shape[static_cast<unsigned char>(value.begin[i])];
+    if (std::memcmp(shape, FORM, SIZE) != 0) return false;
+    // The digits of [at, at + digits), all digits by now.
     auto number = [&](std::size_t at, std::size_t digits) {
-        std::uint64_t n = 0;
-        read_unsigned(Text{value.begin + at, digits}, UINT64_MAX, &n);
-        return static_cast<unsigned>(n);
+        unsigned n = 0;
+        for (std::size_t i = at; i < at + digits; ++i)
+            n = n * 10 + static_cast<unsigned>(value.begin[i] - '0');
+        return n;
     };
     const unsigned year = number(0, 4), month = number(5, 2), day = number(8, 2);
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -250,7 +260,9 @@ constexpr std::uint64_t MAX_INT = 2147483647u;
 
 }  // namespace
 
-const Call_Key CALL_KEYS[] = {
+// constexpr, so that the parser's index below is made from it when the
+// library is built.
+constexpr Call_Key CALL_KEYS[] = {
     {"time", Call_Value::time, Needed_By::timed_call, 0, "bad time"},
     {"t", Call_Value::since_first, Needed_By::optional, MAX_WHOLE_SECONDS, "bad t"},
     {"seq", Call_Value::sequence, Needed_By::every_call, MAX_SEQ, "bad seq"},
@@ -266,16 +278,65 @@ const Call_Key CALL_KEYS[] = {
     {"len", Call_Value::length, Needed_By::record_call, MAX_UINT32, "bad len"},
     {"data", Call_Value::data, Needed_By::record_call, 0, ""},
 };
-const std::size_t CALL_KEY_COUNT = sizeof CALL_KEYS / sizeof CALL_KEYS[0];
+constexpr std::size_t CALL_KEY_COUNT = sizeof CALL_KEYS / sizeof CALL_KEYS[0];
 
-const Call_Group CALL_GROUPS[] = {
+constexpr Call_Group CALL_GROUPS[] = {
     {Needed_By::every_call, "a call line lacks seq, pid, fn, result or dur"},
     {Needed_By::init_call, "an etc_Init line lacks address, ports or final"},
     {Needed_By::record_call, "a record line lacks id, len or data"},
 };
-const std::size_t CALL_GROUP_COUNT = sizeof CALL_GROUPS / sizeof CALL_GROUPS[0];
+constexpr std::size_t CALL_GROUP_COUNT = sizeof CALL_GROUPS / sizeof CALL_GROUPS[0];
 
 namespace {
+
+// The table read the parser's way, once, when the program is built: each
+// key's length; for each first character, the rows whose key starts with
+// it; for each Needed_By, a bit per row that it names. A line's keys are
+// then found with no walk of the table, and the keys a line lacks with
+// one test a group.
+constexpr std::size_t SAME_FIRST = 4;  // room for the rows of a first character, and the mark
+using Rows = std::uint32_t;            // a bit per row of CALL_KEYS
+static_assert(CALL_KEY_COUNT <= 8 * sizeof(Rows), "a bit per key");
+constexpr std::size_t NEEDED_BY_COUNT = static_cast<std::size_t>(Needed_By::timed_call) + 1;  // the last
+struct Key_Index {
+    std::size_t length[CALL_KEY_COUNT];
+    std::uint8_t by_first[256][SAME_FIRST];  // rows, then CALL_KEY_COUNT
+    std::size_t most_sharing;                 // the most rows of one first character
+    Rows needed_by[NEEDED_BY_COUNT];
+};
+constexpr Key_Index INDEX = [] {
+    Key_Index x{};
+    for (auto& rows : x.by_first)
+        for (std::uint8_t& row : rows) row = CALL_KEY_COUNT;
+    for (std::size_t k = 0; k < CALL_KEY_COUNT; ++k) {
+        x.length[k] = std::char_traits<char>::length(CALL_KEYS[k].key);
+        std::uint8_t* rows = x.by_first[static_cast<unsigned char>(CALL_KEYS[k].key[0])];
+        std::size_t n = 0;
+        while (n < SAME_FIRST && rows[n] != CALL_KEY_COUNT) ++n;
+        if (n < SAME_FIRST) rows[n] = static_cast<std::uint8_t>(k);
+        x.most_sharing = n + 1 > x.most_sharing ? n + 1 : x.most_sharing;
+        x.needed_by[static_cast<std::size_t>(CALL_KEYS[k].needed_by)] |= Rows{1} << k;
+    }
+    return x;
+}();
+static_assert(INDEX.most_sharing < SAME_FIRST, "each first character's rows end with the mark");
+
+bool is_key(Text key, std::size_t row) {
+    return key.length == INDEX.length[row] && std::memcmp(key.begin, CALL_KEYS[row].key, key.length) == 0;
+}
+
+// The row of a line's `key` (not empty), or CALL_KEY_COUNT for a key of a
+// later version of the format. The writer puts the keys down in the
+// table's order, so the row after the key before, `next`, is tried first.
+std::size_t find_key(Text key, std::size_t next) {
+    if (next < CALL_KEY_COUNT && is_key(key, next)) return next;
+    const std::uint8_t* rows = INDEX.by_first[static_cast<unsigned char>(key.begin[0])];
+    for (; *rows != CALL_KEY_COUNT; ++rows)
+        if (is_key(key, *rows)) return *rows;
+    return CALL_KEY_COUNT;
+}
+
+Rows needed_by(Needed_By needed) { return INDEX.needed_by[static_cast<std::size_t>(needed)]; }
 
 // The table's key of a value, for the writer.
 const char* key_of(Call_Value value) {
@@ -366,8 +427,7 @@ namespace {
 enum class Step { field, end, bad };
 Step next_header_field(const char*& at, Text* key, char* out, std::size_t size, const char** why) {
     if (*at == '\0') return Step::end;
-    const char* eq = at;
-    while (*eq != '\0' && *eq != '=' && *eq != ' ') ++eq;
+    const char* eq = at + std::strcspn(at, "= ");
     if (*eq != '=' || eq == at) {
         *why = header_refusal::NOT_KEY_VALUE;
         return Step::bad;
@@ -375,28 +435,31 @@ Step next_header_field(const char*& at, Text* key, char* out, std::size_t size, 
     *key = Text{at, static_cast<std::size_t>(eq - at)};
     const char* c = eq + 1;
     std::size_t n = 0;
-    auto put = [&](char ch) {
-        if (n + 1 < size) out[n++] = ch;
+    // The next `count` characters from `c` into `out`, as far as they fit.
+    auto put = [&](std::size_t count) {
+        const std::size_t room = n + 1 < size ? size - 1 - n : 0;
+        const std::size_t kept = count < room ? count : room;
+        if (kept > 0) std::memcpy(out + n, c, kept);
+        n += kept;
+        c += count;
     };
     if (*c != '"' && key->is(header_key::REAL)) {
-        while (*c != '\0') put(*c++);
+        put(std::strlen(c));
     } else if (*c == '"') {
-        for (++c;; ++c) {
+        for (++c;;) {
+            put(std::strcspn(c, "\"\\"));
             if (*c == '\0') {
                 *why = header_refusal::UNCLOSED_QUOTE;
                 return Step::bad;
             }
             if (*c == '"') break;
-            if (*c != '\\') {
-                put(*c);
-                continue;
-            }
             ++c;
             if (*c == '"' || *c == '\\') {
-                put(*c);
+                put(1);
             } else if (*c == 'x' && hex_value(c[1]) >= 0 && hex_value(c[2]) >= 0) {
-                put(static_cast<char>(hex_value(c[1]) << 4 | hex_value(c[2])));
-                c += 2;
+                const char byte = static_cast<char>(hex_value(c[1]) << 4 | hex_value(c[2]));
+                if (n + 1 < size) out[n++] = byte;
+                c += 3;
             } else {
                 *why = header_refusal::BAD_ESCAPE;
                 return Step::bad;
@@ -404,7 +467,7 @@ Step next_header_field(const char*& at, Text* key, char* out, std::size_t size, 
         }
         ++c;
     } else {
-        while (*c != '\0' && *c != ' ') put(*c++);
+        put(std::strcspn(c, " "));
     }
     if (size > 0) out[n] = '\0';
     if (*c == ' ' && c[1] != '\0' && c[1] != ' ') {
@@ -605,17 +668,18 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
     *call = Call{};
     if (has_control(line, length)) return fail(why, CONTROL_REFUSAL);
     Parsed parsed{call, Text{nullptr, 0}};
-    bool seen[sizeof CALL_KEYS / sizeof CALL_KEYS[0]] = {};
-    std::size_t expected = 0;  // the table's key that the writer puts next
+    Rows seen = 0;
+    std::size_t next = 0;  // the row after the key before
 
     std::size_t at = 0;
     while (at < length) {
-        const std::size_t key_start = at;
-        while (at < length && line[at] != '=' && line[at] != ' ') ++at;
-        if (at >= length || line[at] != '=' || at == key_start)
+        // The key ends at its '=', with no blank before it.
+        const char* eq = static_cast<const char*>(std::memchr(line + at, '=', length - at));
+        if (eq == nullptr || eq == line + at ||
+            std::memchr(line + at, ' ', static_cast<std::size_t>(eq - (line + at))) != nullptr)
             return fail(why, call_refusal::NOT_KEY_VALUE);
-        const Text key{line + key_start, at - key_start};
-        ++at;
+        const Text key{line + at, static_cast<std::size_t>(eq - (line + at))};
+        at = static_cast<std::size_t>(eq - line) + 1;
         Text value{line + at, 0};
         if (at < length && line[at] == '"') {
             const char* close =
@@ -634,27 +698,21 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
             ++at;
         }
         // Keys not in the table belong to later versions of the format:
-        // skipped. The writer puts the keys down in the table's order, so
-        // the search starts after the key before: it mostly ends there.
-        for (std::size_t n = 0; n < CALL_KEY_COUNT; ++n) {
-            const std::size_t k = (expected + n) % CALL_KEY_COUNT;
-            if (key.begin[0] != CALL_KEYS[k].key[0] || !key.is(CALL_KEYS[k].key)) continue;
-            if (const char* bad = read_value(CALL_KEYS[k], value, &parsed)) return fail(why, bad);
-            seen[k] = true;
-            expected = k + 1;
-            break;  // each key is in the table once
-        }
+        // skipped.
+        const std::size_t k = find_key(key, next);
+        if (k == CALL_KEY_COUNT) continue;
+        if (const char* bad = read_value(CALL_KEYS[k], value, &parsed)) return fail(why, bad);
+        seen |= Rows{1} << k;
+        next = k + 1;
     }
 
     const Needed_By own = call->function == Function::etc_Init ? Needed_By::init_call : Needed_By::record_call;
     for (const Call_Group& group : CALL_GROUPS) {
         if (group.needed_by != Needed_By::every_call && group.needed_by != own) continue;
-        for (std::size_t k = 0; k < CALL_KEY_COUNT; ++k)
-            if (CALL_KEYS[k].needed_by == group.needed_by && !seen[k]) return fail(why, group.lacking);
+        const Rows needed = needed_by(group.needed_by);
+        if ((seen & needed) != needed) return fail(why, group.lacking);
     }
-    bool timed = false;
-    for (std::size_t k = 0; k < CALL_KEY_COUNT; ++k)
-        timed = timed || (CALL_KEYS[k].needed_by == Needed_By::timed_call && seen[k]);
+    const bool timed = (seen & needed_by(Needed_By::timed_call)) != 0;
     if (call->function == Function::etc_Init) return timed || fail(why, call_refusal::LACKS_TIME);
 
     const Text hex = parsed.hex;
@@ -665,24 +723,7 @@ bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* 
     }
     if (hex.length % 2 != 0 || hex.length > 2 * MESSAGE_DATA_SIZE)
         return fail(why, call_refusal::NOT_WHOLE_BYTES);
-    // A digit that is none is -1: its bits stay in `any` and tell it once
-    // the whole area is through, with no test for each of its digits. 32
-    // bytes a round, the round's inner loop unrolled by the compiler: a
-    // whole area is 7,052 bytes.
-    int any = 0;
-    const auto decode = [&](std::size_t i) {
-        const int high = hex_value(hex.begin[2 * i]);
-        const int low = hex_value(hex.begin[2 * i + 1]);
-        any |= high | low;
-        data[i] = static_cast<std::uint8_t>((high & 0xf) << 4 | (low & 0xf));
-    };
-    constexpr std::size_t ROUND = 32;
-    const std::size_t bytes = hex.length / 2;
-    std::size_t i = 0;
-    for (; i + ROUND <= bytes; i += ROUND)
-        for (std::size_t j = 0; j < ROUND; ++j) decode(i + j);
-    for (; i < bytes; ++i) decode(i);
-    if (any < 0) return fail(why, call_refusal::NOT_LOWERCASE_HEX);
+    if (!hex::read(hex.begin, hex.length / 2, data)) return fail(why, call_refusal::NOT_LOWERCASE_HEX);
     std::memset(data + hex.length / 2, 0, MESSAGE_DATA_SIZE - hex.length / 2);
     call->data_given = true;
     return timed || fail(why, call_refusal::LACKS_TIME);
