@@ -528,6 +528,9 @@ const std::vector<Bad_Line> BAD_LINES = {
      "bad time"},
     {"second_60", "time=2027-02-03T04:00:60.000000Z t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
     {"hour_24", "time=2027-02-03T24:00:00.000000Z t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
+    // A letter where the form has a digit, in the fraction that no date check reads.
+    {"letter_for_a_digit", "time=2027-02-03T04:00:00.00000dZ t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL,
+     "bad time"},
     // A CR alone ends no line: it is a control character in one.
     {"a_carriage_return_inside", TIME + " seq=3\r pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "a control character in the line"},
     {"a_tab_inside", TIME + " seq=3 pid=4711 fn=etc_Read\tresult=0" + GOOD_TAIL, "a control character in the line"},

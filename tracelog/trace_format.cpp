@@ -126,7 +126,7 @@ bool fail(const char** why, const char* reason) {
 
 // Per byte: its value as a lowercase hex digit, or -1 (for the header's
 // \xHH); whether it is a control character; and its shape in a time's
-// form, 'd' for a digit and itself for any other. Tables, so that a
+// form, '0' for any digit and itself for any other. Tables, so that a
 // character is classed with no comparison.
 struct Character_Classes {
     signed char hex[256];
@@ -140,7 +140,7 @@ constexpr Character_Classes CLASSES = [] {
                    : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
                                           : -1;
         t.control[c] = c < 0x20 || c == 0x7f;
-        t.shape[c] = c >= '0' && c <= '9' ? 'd' : static_cast<char>(c);
+        t.shape[c] = c >= '0' && c <= '9' ? '0' : static_cast<char>(c);
     }
     return t;
 }();
@@ -160,7 +160,7 @@ struct Parsed {
 // line has one: its characters are matched to the form by their shapes, at
 // one comparison for the whole.
 bool read_time(Text value) {
-    static constexpr char FORM[] = "dddd-dd-ddTdd:dd:dd.ddddddZ";
+    static constexpr char FORM[] = "0000-00-00T00:00:00.000000Z";  // '0': any digit
     constexpr std::size_t SIZE = sizeof FORM - 1;
     if (value.length != SIZE) return false;
     char shape[SIZE];
