@@ -1,6 +1,6 @@
-// The shared services: the decimal reader, the hex writer and reader, the clocks, the
-// sleep and the thread's id, the FILETIME epoch, and on Windows an
-// environment entry read as a wide path.
+// The shared services: the decimal reader, the hex writer and reader, the
+// clocks, the sleep and the thread's id, the FILETIME epoch, and on Windows
+// an environment entry read as a wide path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
