@@ -22,6 +22,7 @@ constexpr std::uint8_t REFUSED = 8;           // a port refused or was unreachab
 constexpr std::uint8_t BAD_ARGUMENT = 9;      // null pointer or port outside 1..65535
 constexpr std::uint8_t UNKNOWN_MESSAGE = 10;  // ID is no request of the catalogue
 constexpr std::uint8_t SYSTEM_ERROR = 11;     // the socket layer failed
+constexpr std::uint8_t ANSWER_TOO_SHORT = 12;  // a record shorter than its message's answer
 
 }  // namespace result
 
@@ -71,6 +72,7 @@ inline constexpr Row ROWS[] = {
     {BAD_ARGUMENT, "bad argument"},
     {UNKNOWN_MESSAGE, "message ID is no request"},
     {SYSTEM_ERROR, "socket error"},
+    {ANSWER_TOO_SHORT, "answer shorter than its message"},
     {replay_result::NO_LOG, "no log to replay"},
     {replay_result::EMPTY_LOG, "no such run in the log"},
     {replay_result::CUT_SHORT, "log cut short"},

@@ -118,6 +118,19 @@ After send_unknown(const Bad_Answer& a) {
     return After::in_step;
 }
 
+// Well delimited, but carrying only the first `count` bytes of the answer.
+After send_cropped(const Bad_Answer& a, const char* kind, std::size_t count) {
+    log_inject("bad frame %s for %u %s: %u of %u data bytes, well delimited", kind, a.id, a.name,
+               static_cast<unsigned>(count), static_cast<unsigned>(a.data.size()));
+    send_frame(a.client, static_cast<std::uint16_t>(a.id),
+               std::vector<std::uint8_t>(a.data.begin(), a.data.begin() + count));
+    return After::in_step;
+}
+After send_empty(const Bad_Answer& a) { return send_cropped(a, "empty", 0); }
+After send_one_byte(const Bad_Answer& a) {
+    return send_cropped(a, "one-byte", a.data.empty() ? 0 : 1);
+}
+
 }  // namespace
 
 // A new kind is one row here and its action above: the action sends what
@@ -137,6 +150,8 @@ const Bad_Frame_Kind bad_frame_kinds[] = {
     {"late", send_late},        // whole, in two pieces: the header late, the data later
     {"trickle", send_trickle},  // whole, one byte at a time
     {"unknown", send_unknown},  // whole, under an ID of no message
+    {"empty", send_empty},        // well delimited, with no data
+    {"one-byte", send_one_byte},  // well delimited, with the answer's first byte only
 };
 
 void send_unsolicited(const std::vector<std::uint16_t>& ids, Client* client) {

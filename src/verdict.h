@@ -1,8 +1,6 @@
 // The run's verdict: one line that says whether the unit took the start-up
-// list, written to standard error after the run, apart from the log. A step
-// fails when its request could not be sent, its read failed, the record read
-// is not the answer to its request, or that answer carries a result byte
-// (from the catalogue) other than 0.
+// list, written to standard error after the run, apart from the log. Which
+// steps failed, and why, is step_rule's judgement (protocol/step_rule.h).
 #ifndef WUK_VERDICT_H
 #define WUK_VERDICT_H
 
@@ -11,13 +9,11 @@
 
 #include "Control.h"
 #include "controller_link.h"
+#include "step_rule.h"
 
 struct Step_Outcome {
     const Command_Info* command;  // the step's command
-    Send_Outcome send;
-    std::uint8_t read_status;  // etc_Read's result
-    std::uint16_t answer_id;   // the record read, when read_delivered(read_status)
-    int unit_result;           // its result byte, or -1 where it has none
+    step_rule::Step step;
 };
 
 // The outcome of a step, from what was sent and what the read left in `record`.

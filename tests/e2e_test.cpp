@@ -69,6 +69,7 @@ const std::string ALL_DONE = "wuk: all 9 steps done, the unit reported success\n
 const std::string NO_CONNECTION =
     "wuk: could not connect (result 8: connection refused or unreachable): nothing was sent\n";
 const std::string NOTHING_IN_TIME = "no answer: read result 3, nothing arrived in time";
+const std::string TOO_SHORT = "no answer: read result 12, answer shorter than its message";
 const std::string LINK_LOST = "not sent: send result 4, connection lost";
 
 // The nine steps by the names the verdict gives them.
@@ -450,6 +451,20 @@ const Fault_Scenario FAULTS[] = {
                    {7, "answered out of turn by 2457 BST configuration"},
                    {8, "answered out of turn by 1408 TRX response"},
                    {9, "answered out of turn by 2459 SET time"}})},
+    // Frames of the answer's ID too short for its result byte: never a success.
+    {"empty_answers", true, {"--bad-frame", "*:empty"}, 0,
+     {"GET Wuk version - 2772\nError at read!! 0x0c Handle it!!\n1\n",
+      "SET DSRC Link Mode(Single) - 2450\nError at read!! 0x0c Handle it!!\n1\n"},
+     9,
+     failed_steps({{1, TOO_SHORT}, {2, TOO_SHORT}, {3, TOO_SHORT}, {4, TOO_SHORT}, {5, TOO_SHORT},
+                   {6, TOO_SHORT}, {7, TOO_SHORT}, {8, TOO_SHORT}, {9, TOO_SHORT}})},
+    {"one_byte_answers", true, {"--bad-frame", "*:one-byte"}, 0,
+     {"GET Wuk version - 2772\nError at read!! 0x0c Handle it!!\n1\n",
+      "SET DSRC Configuration - 2455\nRead command ID: 24550\n",
+      "SET_TRX_Carrier_Frequency - 1406\nError at read!! 0x0c Handle it!!\n1\n",
+      "SET DSRC Link Mode(Single) - 2450\nRead command ID: 24500\n"},
+     5,
+     failed_steps({{1, TOO_SHORT}, {2, TOO_SHORT}, {6, TOO_SHORT}, {7, TOO_SHORT}, {8, TOO_SHORT}})},
     {"time_answered_under_no_message", true, {"--bad-frame", "2460:unknown"}, 0,
      {"GET Time - 2460\nRead command ID: 1Unhandled Control Message 1\n0\n"}, 0,
      failed_steps({{2, "answered out of turn by 1 unknown message"}})},

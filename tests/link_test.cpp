@@ -405,6 +405,9 @@ TEST(Link, MalformedOrLateAnswers) {
         // The header near the end of the read's wait for a frame, the data
         // after that wait: delivered whole.
         {"late", result::OK, result::OK, milliseconds(link_wait::READ_MS)},
+        // Well delimited but short of the version's 12 bytes: refused, in step.
+        {"empty", result::ANSWER_TOO_SHORT, result::OK, milliseconds(0)},
+        {"one-byte", result::ANSWER_TOO_SHORT, result::OK, milliseconds(0)},
     };
     for (const auto& c : cases) {
         Sim_Process sim({"--bad-frame", std::string("2772:") + c.kind});

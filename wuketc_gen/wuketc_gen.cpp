@@ -157,6 +157,10 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Read(std::uint16_t* message_id, std::uin
         read_frame(Byte_Source{receive_from_unit, &stream}, message_id, data, &length);
     if (status == result::OK) {
         trace("rx", *message_id, data, length, "<", ">");
+        // A record too short to hold its message's answer (its result byte
+        // among it) would read as zeros past its end: as success.
+        const catalogue::Message_Info* message = catalogue::find(*message_id);
+        if (message != nullptr && length < message->response_extent) return result::ANSWER_TOO_SHORT;
         return result::OK;
     }
     if (status == result::CONNECTION_LOST || status == result::FRAME_CUT_SHORT ||
