@@ -103,12 +103,19 @@ endif()
 set(WUK_PACKAGE_FOLDER wuk-${PROJECT_VERSION}-${system})
 
 # The guide of this package, with its folder, version and convention filled
-# in: what the package test holds SITE.txt to.
+# in, and its tables of the code written in at build time (docs/): what the
+# package test holds SITE.txt to.
 set(WUK_FOLDER ${WUK_PACKAGE_FOLDER})
 set(WUK_VERSION ${PROJECT_VERSION})
 set(WUK_CONVENTION ${WUKETC_CALLING_CONVENTION})
+configure_file(${guide} ${PROJECT_BINARY_DIR}/guide.in.txt @ONLY)
+add_subdirectory(docs)
 set(WUK_PACKAGE_GUIDE ${PROJECT_BINARY_DIR}/guide.txt)
-configure_file(${guide} ${WUK_PACKAGE_GUIDE} @ONLY)
+list(GET WUK_FILL_GUIDE 0 fill_guide)
+add_custom_command(OUTPUT ${WUK_PACKAGE_GUIDE}
+                   COMMAND ${fill_guide} ${PROJECT_BINARY_DIR}/guide.in.txt ${WUK_PACKAGE_GUIDE}
+                   DEPENDS ${WUK_FILL_GUIDE} ${PROJECT_BINARY_DIR}/guide.in.txt
+                   COMMENT "Writing the site guide's tables" VERBATIM)
 
 # Every text of the package passes through text-file.cmake, which gives it
 # the platform's line ends: source:shipped-path pairs.
