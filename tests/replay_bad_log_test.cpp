@@ -17,7 +17,7 @@
 namespace {
 
 const std::string HEADER =
-    "# wuketc_trace version=1 pid=17 start=2026-12-22T09:45:51.000000Z real=/opt/wuk/real.so\n";
+    "# wuketc_trace version=1 pid=17 start=2026-12-22T09:45:51.000000Z real=\"/opt/wuk/real.so\"\n";
 const std::string INIT =
     "time=2026-12-22T09:45:51.000000Z t=0.000000 seq=1 pid=17 fn=etc_Init result=0 dur=0.000100 "
     "address=127.0.0.1 ports=4993,4994,4997,4998 final=0\n";
@@ -42,7 +42,7 @@ std::string of(const std::string& pid, const std::string& line) {
 }
 // Two runs traced into one log at once, their lines interleaved: the first
 // run is its header alone, the second holds the lines of both processes.
-const std::string INTERLEAVED = HEADER + "# wuketc_trace version=1 pid=18 start=2026-12-22T09:45:51.000000Z real=/opt/wuk/real.so\n" +
+const std::string INTERLEAVED = HEADER + "# wuketc_trace version=1 pid=18 start=2026-12-22T09:45:51.000000Z real=\"/opt/wuk/real.so\"\n" +
                                 of("17", INIT) + of("18", INIT) + of("18", WRITE) + of("17", WRITE) +
                                 of("17", READ) + of("18", replace(READ, "result=1", "result=0"));
 

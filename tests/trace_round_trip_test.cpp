@@ -271,7 +271,7 @@ std::vector<Crossing> crossings_in_log(const std::string& log) {
         trace_format::Call call;
         std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
         const char* why = nullptr;
-        EXPECT_TRUE(trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why))
+        EXPECT_TRUE(trace_format::parse_call(line, &call, data.data(), &why))
             << why << ": " << line.substr(0, 200);
         if (call.function == trace_format::Function::etc_Init) continue;
         found.push_back({call.function == trace_format::Function::etc_Write ? 'W' : 'R',
