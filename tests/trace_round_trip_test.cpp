@@ -198,6 +198,15 @@ TEST(Vendor_Results, TracedAndReplayedTheProgramPrintsTheSameLines) {
     EXPECT_EQ(comparable(traced.output), comparable(direct.output));
     EXPECT_EQ(comparable(replayed.output), comparable(direct.output));
     EXPECT_EQ(traced.errors, "");
+
+    // Saved again by an editor that puts a byte order mark first (Notepad's
+    // UTF-8), the log replays as the log without it.
+    spit(log, "\xEF\xBB\xBF" + slurp(log));
+    const Program_Run marked = replayed_run(dir, log);
+    EXPECT_EQ(marked.exit_status, replayed.exit_status);
+    EXPECT_EQ(comparable(marked.output), comparable(replayed.output));
+    EXPECT_EQ(lines_of(marked.errors).size(), lines_of(replayed.errors).size()) << marked.errors;
+    EXPECT_EQ(lines_of(marked.errors).at(0), lines_of(replayed.errors).at(0));
 }
 
 // Vendors' libraries with habits: one calls its own etc_Read from its
