@@ -275,6 +275,8 @@ TEST(Trace_Format, LinesNotOfTheFormatAreRefusedWithAReason) {
         {"address byte with a leading zero",
          "seq=1 pid=1 fn=etc_Init result=0 dur=0.1 address=1.2.3.04 ports=1,2,3,4 final=0", "bad address"},
         {"a key twice", fields + " len=7052 data=00 data=01", "a key given twice"},
+        {"a quoted number", "seq=\"3\" pid=1 fn=etc_Read result=0 dur=0.1 id=1 len=7052 data=", "bad seq"},
+        {"quoted data", fields + " len=7052 data=\"00\"", "not lowercase hex"},
         {"a # line that is no note", "#seq=3 " + fields.substr(6) + " len=7052 data=", "# but not \"# \""},
     };
     for (const Row& row : rows) {

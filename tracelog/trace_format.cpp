@@ -502,7 +502,8 @@ bool parse_call(std::string_view line, Call* call, std::uint8_t* data, const cha
         if (!rest.empty() && rest[0] == '"') {
             const std::size_t close = rest.find('"', 1);
             if (close == std::string_view::npos) return fail(why, call_refusal::UNCLOSED_QUOTE);
-            value = rest.substr(1, close - 1);
+            // With its quotes: only the name, never read, is written so.
+            value = rest.substr(0, close + 1);
             rest.remove_prefix(close + 1);
         } else {
             value = rest.substr(0, rest.find(' '));
