@@ -15,9 +15,10 @@
 // escaped by a backslash and each control character written as \xHH, so
 // that every value stays on its line and ends at its closing quote. The
 // last, `real`, is always quoted (as in a refusal note). A number is
-// written without a leading zero, and a key once in a line: a reader
-// refuses a line that is otherwise, as it refuses any value that is not of
-// its key's form, whatever its length, rather than read it short.
+// written without a leading zero, and each of the format's keys at most
+// once in a line: a reader refuses a line that is otherwise, as it refuses
+// any value not of its key's form, whatever its length, never reading it
+// short.
 //
 // A log is written by one run at a time. Each call line carries its process's
 // id, as the header does: lines of two processes in one run (two programs
