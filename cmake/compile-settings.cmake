@@ -20,14 +20,9 @@ if(WUK_SANITIZE OR WUK_FUZZ)
                          "$<${code}:-fsanitize=address,undefined;-fno-sanitize-recover=all;-fno-omit-frame-pointer>")
   target_link_options(wuk_compile_settings INTERFACE -fsanitize=address,undefined)
 endif()
-# The fuzzers' coverage. libFuzzer traces every comparison of the code it
-# fuzzes, those that the pointer-overflow check adds at each index of a line
-# among them: they steer nothing, and cost the log parser's fuzzer a quarter
-# of its pace. So the fuzz build goes without that one check, as OSS-Fuzz's
-# builds do; the sanitized build (WUK_SANITIZE) keeps it.
+# The fuzzers' coverage, on top of both sanitizers.
 if(WUK_FUZZ)
-  target_compile_options(wuk_compile_settings INTERFACE
-                         "$<${code}:-fsanitize=fuzzer-no-link;-fno-sanitize=pointer-overflow>")
+  target_compile_options(wuk_compile_settings INTERFACE "$<${code}:-fsanitize=fuzzer-no-link>")
 endif()
 if(WUK_WERROR)
   target_compile_options(wuk_compile_settings INTERFACE "$<${code}:-Werror>")

@@ -40,16 +40,15 @@ void ask_ignore_list(std::uint16_t message_id, std::size_t pick) {
 }
 
 void parse_line(const char* text, std::size_t length) {
-    if (trace_format::is_header(text)) {
-        int version = 0;
-        const char* why = nullptr;
-        trace_format::parse_header(text, &version, &why);
+    const char* why = nullptr;
+    if (trace_format::is_header({text, length})) {
+        unsigned long pid = 0;
+        trace_format::parse_header({text, length}, &pid, &why);
         return;
     }
-    if (text[0] == '#') return;  // a note
+    if (trace_format::is_note({text, length})) return;
     trace_format::Call call;
-    const char* why = nullptr;
-    if (trace_format::parse_call(text, length, &call, area, &why) && call.message_id_given)
+    if (trace_format::parse_call({text, length}, &call, area, &why) && call.message_id_given)
         ask_ignore_list(call.message_id, length);
 }
 
@@ -92,6 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (whole)
         parse_line(text.get(), length);
     else
-        trace_format::is_header(text.get());
+        trace_format::is_header({text.get(), length});
     return 0;
 }

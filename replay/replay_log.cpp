@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decimal.h"
@@ -63,8 +64,10 @@ void report(unsigned long line, const char* what, const char* detail = nullptr) 
 
 // Reads one line into reader.text without its LF (and a CR before it), at
 // most MAX_LINE bytes; a longer line is read to its end and reported as
-// too long.
+// too long. The log's first bytes, when they are a byte order mark, are
+// no line's.
 Line_Kind read_line() {
+    const std::string_view bom = trace_format::BYTE_ORDER_MARK;
     reader.length = 0;
     bool any = false, too_long = false;
     std::size_t bytes = 0;
@@ -74,7 +77,9 @@ Line_Kind read_line() {
             reader.text[reader.length] = '\0';
             if (!any) return Line_Kind::end_of_file;
             ++reader.line;
-            return too_long ? Line_Kind::too_long : Line_Kind::cut_short;
+            if (too_long) return Line_Kind::too_long;
+            // The mark alone, its line end not written, is the mark still.
+            return trace_format::is_cut({reader.text, reader.length}) ? Line_Kind::cut : Line_Kind::cut_short;
         }
         any = true;
         if (++bytes > MAX_RUN_BYTES) {
@@ -86,12 +91,14 @@ Line_Kind read_line() {
             reader.text[reader.length++] = static_cast<char>(c);
         else
             too_long = true;
+        if (reader.line == 0 && bytes == bom.size() && std::string_view(reader.text, reader.length) == bom)
+            reader.length = 0;
     }
     ++reader.line;
     if (reader.length > 0 && reader.text[reader.length - 1] == '\r') --reader.length;
     reader.text[reader.length] = '\0';
     if (too_long || reader.length > trace_format::MAX_LINE) return Line_Kind::too_long;
-    if (trace_format::is_cut(reader.text, reader.length)) return Line_Kind::cut;
+    if (trace_format::is_cut({reader.text, reader.length})) return Line_Kind::cut;
     return Line_Kind::line;
 }
 
@@ -120,7 +127,7 @@ std::uint8_t line_fault(const Kept_Line& line) {
         report(line.number, trace_format::CUT_REFUSAL);
         return replay_result::CUT_SHORT;
     }
-    if (trace_format::has_control(&reader.run_text[line.at], line.length)) {
+    if (trace_format::has_control({&reader.run_text[line.at], line.length})) {
         report(line.number, trace_format::CONTROL_REFUSAL);
         return replay_result::MALFORMED;
     }
@@ -131,31 +138,23 @@ std::uint8_t line_fault(const Kept_Line& line) {
     return replay_result::OK;
 }
 
-// A run is one process's: the first call line whose pid is another than
-// its header's is reported with both, and the run refused. Each pid is
+// A run is one process's, its header's `run_pid`: the first call line whose
+// pid is another is reported with both, and the run refused. Each pid is
 // read as its key's value, as the plugin reads it; notes name no process
 // of the run, and a line that is no call is refused where it is replayed.
-std::uint8_t one_process() {
-    const Kept_Line& header = reader.run_lines[0];
-    char header_pid[16];
+std::uint8_t one_process(unsigned long run_pid) {
     const char* why = nullptr;
-    std::uint64_t run_pid = 0;
-    if (!trace_format::header_value(&reader.run_text[header.at], trace_format::header_key::PID,
-                                    header_pid, sizeof header_pid, &why) ||
-        !decimal::read_all(header_pid, std::strchr(header_pid, '\0'), ULONG_MAX, &run_pid))
-        return replay_result::OK;  // parse_header has refused it already
     static std::uint8_t scratch[MESSAGE_DATA_SIZE];
     for (std::size_t i = 1; i < reader.run_lines.size(); ++i) {
         const Kept_Line& line = reader.run_lines[i];
         const char* text = &reader.run_text[line.at];
         trace_format::Call call;
         if (line.kind != Line_Kind::line || trace_format::is_note(text) ||
-            !trace_format::parse_call(text, line.length, &call, scratch, &why) ||
+            !trace_format::parse_call({text, line.length}, &call, scratch, &why) ||
             call.pid == run_pid)
             continue;
         char detail[64];
-        std::snprintf(detail, sizeof detail, "pid=%llu and pid=%lu",
-                      static_cast<unsigned long long>(run_pid), call.pid);
+        std::snprintf(detail, sizeof detail, "pid=%lu and pid=%lu", run_pid, call.pid);
         report(line.number, trace_format::TWO_PROCESSES_REFUSAL, detail);
         return replay_result::TWO_PROCESSES;
     }
@@ -274,13 +273,13 @@ std::uint8_t open() {
             report(line.number, trace_format::CUT_REFUSAL);
             return replay_result::CUT_SHORT;
         }
-    int version = 0;
+    unsigned long pid = 0;
     const char* why = nullptr;
-    if (!trace_format::parse_header(&reader.run_text[header.at], &version, &why)) {
+    if (!trace_format::parse_header({&reader.run_text[header.at], header.length}, &pid, &why)) {
         report(header.number, why);
         return replay_result::MALFORMED;
     }
-    if (const std::uint8_t fault = one_process(); fault != replay_result::OK) return fault;
+    if (const std::uint8_t fault = one_process(pid); fault != replay_result::OK) return fault;
     // What is replayed, in one line: the run's header, whose fields name the
     // real library, the program and the system that were on site.
     std::fprintf(stderr, "wuketc_gen replay: %s:%lu: replaying %s\n", reader.path, header.number,
@@ -304,7 +303,7 @@ std::uint8_t next(std::uint64_t number, trace_format::Call* call, std::uint8_t* 
         const char* text = &reader.run_text[line.at];
         if (trace_format::is_note(text)) continue;
         const char* why = nullptr;
-        if (!trace_format::parse_call(text, line.length, call, data, &why)) {
+        if (!trace_format::parse_call({text, line.length}, call, data, &why)) {
             report(line.number, "not a call line of the trace format", why);
             return replay_result::MALFORMED;
         }

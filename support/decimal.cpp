@@ -5,10 +5,8 @@ namespace decimal {
 const char* read(const char* begin, const char* end, std::uint64_t max, std::uint64_t* value) {
     std::uint64_t v = 0;
     const char* at = begin;
-    for (; at != end; ++at) {
-        // One test for "a digit": any other character wraps to above 9.
-        const std::uint64_t digit = static_cast<unsigned char>(*at) - std::uint64_t{'0'};
-        if (digit > 9) break;
+    for (; at != end && *at >= '0' && *at <= '9'; ++at) {
+        const auto digit = static_cast<std::uint64_t>(*at - '0');
         if (v > (max - digit) / 10) return nullptr;
         v = v * 10 + digit;
     }

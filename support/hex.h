@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace hex {
 
@@ -18,10 +19,11 @@ constexpr std::size_t size_of(std::size_t size, bool separated) {
 // pairs unless it is '\0'; returns the characters written (no NUL added).
 std::size_t write(const std::uint8_t* bytes, std::size_t size, char separator, char* out);
 
-// The `2 * size` characters at `digits`, lowercase digit pairs as write()
-// puts them without a separator, back into `size` bytes at `out`. False
-// when one of them is no such digit; `out` then holds no meaning.
-bool read(const char* digits, std::size_t size, std::uint8_t* out);
+// The digit pairs of `digits`, lowercase as write() puts them without a
+// separator, back into `digits.size() / 2` bytes at `out`. False when
+// their count is odd or one of them is no such digit; `out` then holds no
+// meaning.
+bool read(std::string_view digits, std::uint8_t* out);
 
 }  // namespace hex
 

@@ -17,7 +17,7 @@
 namespace {
 
 const std::string HEADER =
-    "# wuketc_trace version=1 pid=17 start=2026-12-22T09:45:51.000000Z real=/opt/wuk/real.so\n";
+    "# wuketc_trace version=1 pid=17 start=2026-12-22T09:45:51.000000Z real=\"/opt/wuk/real.so\"\n";
 const std::string INIT =
     "time=2026-12-22T09:45:51.000000Z t=0.000000 seq=1 pid=17 fn=etc_Init result=0 dur=0.000100 "
     "address=127.0.0.1 ports=4993,4994,4997,4998 final=0\n";
@@ -42,7 +42,7 @@ std::string of(const std::string& pid, const std::string& line) {
 }
 // Two runs traced into one log at once, their lines interleaved: the first
 // run is its header alone, the second holds the lines of both processes.
-const std::string INTERLEAVED = HEADER + "# wuketc_trace version=1 pid=18 start=2026-12-22T09:45:51.000000Z real=/opt/wuk/real.so\n" +
+const std::string INTERLEAVED = HEADER + "# wuketc_trace version=1 pid=18 start=2026-12-22T09:45:51.000000Z real=\"/opt/wuk/real.so\"\n" +
                                 of("17", INIT) + of("18", INIT) + of("18", WRITE) + of("17", WRITE) +
                                 of("17", READ) + of("18", replace(READ, "result=1", "result=0"));
 
@@ -152,6 +152,29 @@ const Bad_Log CASES[] = {
      "@trace.log:3: not a call line of the trace format: a call line lacks seq, pid, fn, result or dur"},
     {"a_header_without_its_process", "trace.log", replace(RUN, " pid=17 start", " start"), {}, CALLS,
      all(MALFORMED), UNTOUCHED, "@trace.log:1: run header without a pid"},
+    // What the writer never writes is refused, never read another way: a
+    // number with leading zeros (not read short, nor as two processes), a
+    // real= unquoted, a key twice, a '#' line that is no note.
+    {"a_header_pid_with_leading_zeros", "trace.log",
+     replace(RUN, " pid=17 start", " pid=000000000000000017 start"), {}, CALLS, all(MALFORMED), UNTOUCHED,
+     "@trace.log:1: run header with a bad pid"},
+    {"a_header_version_with_leading_zeros", "trace.log", replace(RUN, "version=1", "version=0000000000000001"),
+     {}, CALLS, all(MALFORMED), UNTOUCHED, "@trace.log:1: run header with a bad version"},
+    {"a_call_pid_with_leading_zeros", "trace.log", HEADER + INIT + of("000000000000000017", WRITE) + READ, {},
+     CALLS, {"0", MALFORMED, MALFORMED}, UNTOUCHED,
+     "@trace.log:3: not a call line of the trace format: bad pid"},
+    {"an_unquoted_real", "trace.log", replace(RUN, "real=\"/opt/wuk/real.so\"", "real=/opt/wuk/real.so"), {},
+     CALLS, all(MALFORMED), UNTOUCHED, "@trace.log:1: run header with real not quoted"},
+    {"a_header_key_twice", "trace.log", replace(RUN, " start=", " pid=18 start="), {}, CALLS, all(MALFORMED),
+     UNTOUCHED, "@trace.log:1: run header with a key given twice"},
+    {"a_call_key_twice", "trace.log", replace(RUN, "seq=2", "seq=2 seq=2"), {}, CALLS,
+     {"0", MALFORMED, MALFORMED}, UNTOUCHED, "@trace.log:3: not a call line of the trace format: a key given twice"},
+    {"a_hash_line_without_a_blank", "trace.log", HEADER + "#refused real=\"x\": y\n" + INIT + WRITE + READ, {},
+     CALLS, all(MALFORMED), UNTOUCHED,
+     "@trace.log:2: not a call line of the trace format: a line starting with # but not \"# \""},
+    // A byte order mark before the log (an editor's) is no part of it.
+    {"a_byte_order_mark", "trace.log", "\xEF\xBB\xBF" + replace(RUN, "seq=2", "seq=3"), {}, CALLS,
+     {"0", MALFORMED, MALFORMED}, UNTOUCHED, "@trace.log:3: calls out of sequence: seq=3 where call 2 was due"},
     {"no_such_run", "trace.log", RUN + RUN, {"WUKETC_REPLAY_RUN=3"}, CALLS, all(EMPTY), UNTOUCHED,
      "@trace.log:8: no such run: 2 runs in the log"},
     {"bad_run_entry", "trace.log", RUN, {"WUKETC_REPLAY_RUN=first"}, CALLS, all(NO_LOG), UNTOUCHED,
@@ -171,6 +194,9 @@ const Bad_Log CASES[] = {
      UNTOUCHED, "@trace.log:3: a line cut short, ended by the next run"},
     {"the_run_after_a_cut_line", "trace.log", HEADER + INIT + WRITE.substr(0, 60) + "\x18\n" + RUN, {},
      CALLS, {"0", "0", "1"}, RECORDED, ""},
+    // The mark on the log's last line, its line end not written: cut too.
+    {"a_cut_mark_without_its_line_end", "trace.log", HEADER + INIT + WRITE.substr(0, 60) + "\x18", {}, CALLS,
+     all(CUT), UNTOUCHED, "@trace.log:3: a line cut short, ended by the next run"},
     // Differences of a write: reported, and the recorded result stands.
     {"write_data_differs", "trace.log", RUN, {}, {"init", "write:2772:full", "read"}, {"0", "0", "1"},
      RECORDED, "@trace.log:3: call 2 etc_Write 2772 version: D0 is 0x01, recorded 0x00"},

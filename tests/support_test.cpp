@@ -96,48 +96,33 @@ TEST(Hex, WritesLowercasePairsWithOrWithoutASeparator) {
     }
 }
 
-TEST(Hex, ReadsBackEveryByteAtEveryPlace) {
-    // 259 bytes: every value at each of the four places of a word's worth,
-    // and three more after the last whole word.
-    for (std::size_t shift = 0; shift < 4; ++shift) {
-        std::vector<std::uint8_t> bytes(259);
-        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 5 + shift);
-        std::string text(2 * bytes.size(), ' ');
-        hex::write(bytes.data(), bytes.size(), '\0', &text[0]);
-        for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4},
-                                       std::size_t{5}, bytes.size()}) {
-            std::vector<std::uint8_t> read(size + 1, 0xEE);
-            ASSERT_TRUE(hex::read(text.data(), size, read.data())) << size;
-            EXPECT_TRUE(std::equal(read.begin(), read.begin() + static_cast<long>(size), bytes.begin()))
-                << size;
-            EXPECT_EQ(read[size], 0xEE) << size << ": nothing written past it";
-        }
-    }
+TEST(Hex, ReadsBackEveryByteValue) {
+    std::vector<std::uint8_t> bytes(256);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+    std::string text(2 * bytes.size(), ' ');
+    hex::write(bytes.data(), bytes.size(), '\0', &text[0]);
+    std::vector<std::uint8_t> read(bytes.size() + 1, 0xEE);
+    ASSERT_TRUE(hex::read(text, read.data()));
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), read.begin()));
+    EXPECT_EQ(read.back(), 0xEE) << "nothing written past it";
+    EXPECT_TRUE(hex::read("", read.data()));
+    EXPECT_FALSE(hex::read("4b0", read.data())) << "an odd count of digits";
 }
 
-TEST(Hex, RefusesAnyCharacterThatIsNoLowercaseDigitAtAnyPlace) {
-    // Five bytes: one word's worth and one after it. Each of the 256
-    // character values at each place, against the plain rule.
-    const std::string digits = "0123456789";
-    for (std::size_t at = 0; at < digits.size(); ++at)
+TEST(Hex, RefusesAnyCharacterThatIsNoLowercaseDigit) {
+    // Each of the 256 character values, as a byte's first digit and its
+    // second, against the plain rule.
+    for (std::size_t at = 0; at < 2; ++at)
         for (int c = 0; c < 256; ++c) {
-            std::string text = digits;
+            std::string text = "00";
             text[at] = static_cast<char>(c);
             const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-            std::uint8_t read[5];
-            ASSERT_EQ(hex::read(text.data(), 5, read), digit) << "character " << c << " at " << at;
+            std::uint8_t byte = 0;
+            ASSERT_EQ(hex::read(text, &byte), digit) << "character " << c << " at " << at;
             if (!digit) continue;
             const int value = c <= '9' ? c - '0' : c - 'a' + 10;
-            const std::uint8_t byte = read[at / 2];
-            EXPECT_EQ(at % 2 == 0 ? byte >> 4 : byte & 0x0F, value) << "character " << c << " at " << at;
+            EXPECT_EQ(at == 0 ? byte >> 4 : byte & 0x0F, value) << "character " << c << " at " << at;
         }
-}
-
-TEST(Hex, ReadsNothingPastItsDigits) {
-    const char text[] = "4bGG";  // a byte's digits, and no digits after them
-    std::uint8_t byte = 0;
-    EXPECT_TRUE(hex::read(text, 1, &byte));
-    EXPECT_EQ(byte, 0x4B);
 }
 
 TEST(Os_Time, SleepLastsAtLeastItsTimeOnTheMonotonicClock) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "trace_format.h"
@@ -14,6 +15,9 @@ namespace {
 
 using trace_format::Call;
 using trace_format::Function;
+
+// A written line without its line end, as its readers take it.
+std::string_view without_end(const std::string& line) { return std::string_view(line).substr(0, line.size() - 1); }
 
 std::string written(const Call& call, const std::uint8_t* data) {
     static char line[trace_format::MAX_LINE + 1];
@@ -56,7 +60,7 @@ TEST(Trace_Format, ARecordLineReadsBackLosslessly) {
         Call back;
         std::vector<std::uint8_t> read(MESSAGE_DATA_SIZE, 0xee);
         const char* why = nullptr;
-        ASSERT_TRUE(trace_format::parse_call(line.c_str(), line.size() - 1, &back, read.data(), &why))
+        ASSERT_TRUE(trace_format::parse_call(without_end(line), &back, read.data(), &why))
             << area.name << ": " << why;
         EXPECT_EQ(read, data) << area.name;
         EXPECT_EQ(back.sequence, 7u);
@@ -87,7 +91,7 @@ TEST(Trace_Format, AnInitLineCarriesItsArguments) {
     Call back;
     std::uint8_t data[MESSAGE_DATA_SIZE];
     const char* why = nullptr;
-    ASSERT_TRUE(trace_format::parse_call(line.c_str(), line.size() - 1, &back, data, &why)) << why;
+    ASSERT_TRUE(trace_format::parse_call(without_end(line), &back, data, &why)) << why;
     EXPECT_EQ(std::memcmp(back.address, address, 4), 0);
     EXPECT_EQ(std::memcmp(back.ports, ports, sizeof ports), 0);
     EXPECT_EQ(back.final_byte, 255);
@@ -130,13 +134,10 @@ TEST(Trace_Format, TheHeaderNamesVersionIdentityAndRealLibrary) {
     EXPECT_EQ(std::string(line, n),
               "# wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z "
               "real_size=5 os=\"Linux 6.1.0 x86_64\" real=\"/opt/a b/x.so\"\n");
-    int version = 0;
+    unsigned long pid = 0;
     const char* why = nullptr;
-    line[n - 1] = '\0';  // read without its line end
-    EXPECT_TRUE(trace_format::parse_header(line, &version, &why)) << why;
-    EXPECT_FALSE(trace_format::parse_header("# wuketc_trace version=2 pid=1", &version, &why));
-    EXPECT_FALSE(trace_format::parse_header("# wuketc_trace pid=1", &version, &why));
-    EXPECT_FALSE(trace_format::parse_header("# a note", &version, &why));
+    EXPECT_TRUE(trace_format::parse_header(std::string_view(line, n - 1), &pid, &why)) << why;
+    EXPECT_EQ(pid, 4711u);
 }
 
 // Every text of the header is quoted by one rule and read back as it was,
@@ -162,9 +163,9 @@ TEST(Trace_Format, HeaderValuesAreQuotedByOneRuleAndReadBackWhole) {
         ASSERT_GT(n, 0u) << text;
         EXPECT_EQ(std::string(line, n - 1).find_first_of("\n\r"), std::string::npos) << text;
         line[n - 1] = '\0';
-        int version = 0;
+        unsigned long pid = 0;
         const char* why = nullptr;
-        EXPECT_TRUE(trace_format::parse_header(line, &version, &why)) << text << ": " << why;
+        EXPECT_TRUE(trace_format::parse_header(line, &pid, &why)) << text << ": " << why;
         char value[256];
         ASSERT_TRUE(trace_format::header_value(line, "program", value, sizeof value, &why))
             << line << ": " << why;
@@ -172,39 +173,54 @@ TEST(Trace_Format, HeaderValuesAreQuotedByOneRuleAndReadBackWhole) {
         ASSERT_TRUE(trace_format::header_value(line, "real", value, sizeof value, &why)) << line;
         EXPECT_STREQ(value, text) << line;
     }
-    // Headers whose quoting is broken.
-    const char* why = nullptr;
-    int version = 0;
-    for (const char* bad : {"# wuketc_trace version=1 program=\"/opt/a real=/x.so",
-                            "# wuketc_trace version=1 real=\"/opt/a b/x.so",
-                            "# wuketc_trace version=1 real=\"/opt/a\\q.so\"",
-                            "# wuketc_trace version=1 real=\"/x.so\" b",
-                            "# wuketc_trace version=1 program=\"a\\q\" real=/x.so",
-                            "# wuketc_trace version=1 program=\"a\"b real=/x.so"})
-        EXPECT_FALSE(trace_format::parse_header(bad, &version, &why)) << bad;
 }
 
-// Logs written on site before the real library's path was quoted hold it
-// as the rest of the line, and are read so still.
-TEST(Trace_Format, AnUnquotedRealLibraryOfAnOlderLogIsTheRestOfTheLine) {
+// Each header is a valid one with one thing broken. A value is read whole
+// or refused, never read short: a number that the writer would not write
+// (a leading zero, a sign, past its largest) is the key's bad value.
+TEST(Trace_Format, HeadersNotOfTheFormatAreRefusedWithAReason) {
+    namespace why = trace_format::header_refusal;
+    const std::string start = "# wuketc_trace version=1 pid=17";
+    const std::string real = " real=\"/x.so\"";
     struct Row {
-        const char* line;
-        const char* real;
+        const char* name;
+        std::string line;
+        const char* reason;
     };
     const Row rows[] = {
-        {"# wuketc_trace version=1 pid=17 start=2026-12-22T09:45:51.000000Z real=/opt/a b/x.so", "/opt/a b/x.so"},
-        {"# wuketc_trace version=1 pid=17 real=C:\\wuk\\wuketc_gen_real.dll", "C:\\wuk\\wuketc_gen_real.dll"},
-        {"# wuketc_trace version=1 pid=17 real=/opt/say \"hi\" x=y.so", "/opt/say \"hi\" x=y.so"},
-        {"# wuketc_trace version=1 pid=17 real=/opt/? x.so", "/opt/? x.so"},
+        {"not a header", "# a note", why::NOT_A_HEADER},
+        {"no version", "# wuketc_trace pid=1" + real, why::NO_VERSION},
+        {"another version", "# wuketc_trace version=2 pid=1" + real, why::OTHER_VERSION},
+        {"no pid", "# wuketc_trace version=1" + real, why::NO_PID},
+        {"pid with leading zeros", "# wuketc_trace version=1 pid=000000000000028765" + real, why::BAD_PID},
+        {"pid past 32 bits", "# wuketc_trace version=1 pid=4294967296" + real, why::BAD_PID},
+        {"version with a leading zero", "# wuketc_trace version=01 pid=17" + real, why::BAD_VERSION},
+        {"version too long", "# wuketc_trace version=100000000000000000000000001 pid=17" + real, why::BAD_VERSION},
+        {"version quoted", "# wuketc_trace version=\"1\" pid=17" + real, why::BAD_VERSION},
+        {"real unquoted", start + " real=/opt/wuk/real.so", why::UNQUOTED_REAL},
+        {"a key twice", start + " pid=18" + real, why::KEY_TWICE},
+        {"no closing quote", start + " program=\"/opt/a real=/x.so", why::UNCLOSED_QUOTE},
+        {"no closing quote last", start + " real=\"/opt/a b/x.so", why::UNCLOSED_QUOTE},
+        {"a bad escape", start + " real=\"/opt/a\\q.so\"", why::BAD_ESCAPE},
+        {"a bad hex escape", start + " real=\"/opt/a\\xG0.so\"", why::BAD_ESCAPE},
+        {"a word after the last", start + real + " b", why::NOT_KEY_VALUE},
+        {"a value glued to a quote", start + " program=\"a\"b" + real, why::NOT_ONE_BLANK},
+        {"a trailing blank", start + real + " ", why::NOT_ONE_BLANK},
     };
     for (const Row& row : rows) {
-        int version = 0;
+        unsigned long pid = 0;
         const char* why = nullptr;
-        EXPECT_TRUE(trace_format::parse_header(row.line, &version, &why)) << row.line << ": " << why;
-        char value[256];
-        ASSERT_TRUE(trace_format::header_value(row.line, "real", value, sizeof value, &why)) << row.line;
-        EXPECT_STREQ(value, row.real) << row.line;
+        EXPECT_FALSE(trace_format::parse_header(row.line, &pid, &why)) << row.name;
+        EXPECT_STREQ(why, row.reason) << row.name;
     }
+    // A value longer than its reader's room is refused, not cut.
+    const char* reason = nullptr;
+    char value[8];
+    EXPECT_FALSE(trace_format::header_value(start + " real=\"/opt/wuk/real.so\"", "real", value, sizeof value,
+                                            &reason));
+    EXPECT_STREQ(reason, why::TOO_LONG_VALUE);
+    EXPECT_TRUE(trace_format::header_value(start + " real=\"/x.so\\\\\"", "real", value, sizeof value, &reason));
+    EXPECT_STREQ(value, "/x.so\\");
 }
 
 // Each line is a valid one with one thing broken.
@@ -247,12 +263,27 @@ TEST(Trace_Format, LinesNotOfTheFormatAreRefusedWithAReason) {
         {"trailing blank", fields + " len=7052 data= ", "not separated by one blank"},
         {"a word", "hello", "not key=value"},
         {"empty key", "=3", "not key=value"},
+        // A value is read whole or refused, never read short.
+        {"seq with a leading zero", "seq=03 pid=1 fn=etc_Read result=0 dur=0.1 id=1 len=7052 data=", "bad seq"},
+        {"pid too long", "seq=3 pid=000000000000028765 fn=etc_Read result=0 dur=0.1 id=1 len=7052 data=",
+         "bad pid"},
+        {"id too long", "seq=3 pid=1 fn=etc_Read result=0 dur=0.1 id=00000000000000000000002772 len=7052 data=",
+         "bad id"},
+        {"dur with leading zeros", "seq=3 pid=1 fn=etc_Read result=0 dur=00.1 id=1 len=7052 data=", "bad dur"},
+        {"minus zero", "seq=1 pid=1 fn=etc_Init result=0 dur=0.1 address=1.2.3.4 ports=1,2,3,4 final=-0",
+         "bad final"},
+        {"address byte with a leading zero",
+         "seq=1 pid=1 fn=etc_Init result=0 dur=0.1 address=1.2.3.04 ports=1,2,3,4 final=0", "bad address"},
+        {"a key twice", fields + " len=7052 data=00 data=01", "a key given twice"},
+        {"a quoted number", "seq=\"3\" pid=1 fn=etc_Read result=0 dur=0.1 id=1 len=7052 data=", "bad seq"},
+        {"quoted data", fields + " len=7052 data=\"00\"", "not lowercase hex"},
+        {"a # line that is no note", "#seq=3 " + fields.substr(6) + " len=7052 data=", "# but not \"# \""},
     };
     for (const Row& row : rows) {
         Call call;
         std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
         const char* why = nullptr;
-        EXPECT_FALSE(trace_format::parse_call(row.line.c_str(), row.line.size(), &call, data.data(), &why))
+        EXPECT_FALSE(trace_format::parse_call(row.line, &call, data.data(), &why))
             << row.name;
         ASSERT_NE(why, nullptr) << row.name;
         EXPECT_NE(std::string(why).find(row.reason), std::string::npos) << row.name << ": " << why;
@@ -266,14 +297,13 @@ TEST(Trace_Format, KeysOfLaterVersionsAreSkipped) {
     Call call;
     std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
     const char* why = nullptr;
-    ASSERT_TRUE(trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why)) << why;
+    ASSERT_TRUE(trace_format::parse_call(line, &call, data.data(), &why)) << why;
     EXPECT_EQ(call.message_id, 17);
     EXPECT_EQ(data[0], 1);
 }
 
-// The writer's order is the one looked for first, not the only one; and a
-// key is found only whole: a key that begins like one of the format's, or
-// that one of them begins like, is another's.
+// The keys are read in any order, and only whole: a key that begins like
+// one of the format's, or that one of them begins like, is another's.
 TEST(Trace_Format, KeysAreFoundInAnyOrderAndOnlyWhole) {
     const std::string in_order =
         "time=2026-12-22T09:45:51.123456Z t=1.5 seq=9 pid=12 fn=etc_Read result=3 dur=0.25 id=2772 "
@@ -287,7 +317,7 @@ TEST(Trace_Format, KeysAreFoundInAnyOrderAndOnlyWhole) {
         Call call;
         std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE, 0xee);
         const char* why = nullptr;
-        ASSERT_TRUE(trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why))
+        ASSERT_TRUE(trace_format::parse_call(line, &call, data.data(), &why))
             << line << ": " << why;
         EXPECT_EQ(call.sequence, 9u) << line;
         EXPECT_EQ(call.pid, 12u) << line;
@@ -320,7 +350,8 @@ TEST(Trace_Format, ANoteIsNeitherAHeaderNorACall) {
     };
     const Row rows[] = {
         {"# refused real=\"/opt/wuk/real.so\": lacks etc_Read", true, false},
-        {"# wuketc_trace version=1 pid=17 start=2026-12-22T09:45:51.000000Z real=/x.so", false, true},
+        {"# wuketc_trace version=1 pid=17 start=2026-12-22T09:45:51.000000Z real=\"/x.so\"", false, true},
+        {"#refused", false, false},
         {"time=2026-12-22T09:45:51.000000Z t=0.000000 seq=1 fn=etc_Init", false, false},
     };
     for (const Row& row : rows) {
@@ -331,30 +362,18 @@ TEST(Trace_Format, ANoteIsNeitherAHeaderNorACall) {
 
 }  // namespace
 
-// Every byte value at every place of a line that spans a round of whole
-// words and a tail, among neighbours that would carry or borrow into it: a control
-// character is found wherever it stands, and nothing else is taken for one.
-TEST(Trace_Format, AControlCharacterIsFoundAtAnyPlace) {
-    constexpr std::size_t LENGTH = 37;  // a round of four words and five bytes more
-    for (const char neighbour : {'a', '\x80', '\xff', ' ', '!'}) {
-        for (int c = 0; c < 256; ++c) {
-            const bool control = c < 0x20 || c == 0x7f;
-            for (std::size_t at = 0; at < LENGTH; ++at) {
-                std::string line(LENGTH, neighbour);
-                line[at] = static_cast<char>(c);
-                EXPECT_EQ(trace_format::has_control(line.data(), line.size()), control)
-                    << "byte " << c << " at " << at << " among " << int(static_cast<unsigned char>(neighbour));
-            }
-        }
+// Every byte value in a line: a control character is found, and nothing
+// else is taken for one.
+TEST(Trace_Format, AControlCharacterIsFoundAndNothingElse) {
+    for (int c = 0; c < 256; ++c) {
+        const std::string line = std::string("seq=") + static_cast<char>(c) + "1";
+        EXPECT_EQ(trace_format::has_control(line), c < 0x20 || c == 0x7f) << "byte " << c;
     }
-    EXPECT_FALSE(trace_format::has_control("", 0));
-    EXPECT_TRUE(trace_format::has_control("abcdefgh\x7f", 9));
-    EXPECT_FALSE(trace_format::has_control("abcdefgh\x7f", 8)) << "a byte past the length";
+    EXPECT_FALSE(trace_format::has_control(""));
 }
 
 // A digit that is no lowercase hex digit refuses the line wherever it
-// stands in the data: in the round of 32 bytes that the parser decodes at
-// a time and in the bytes after it.
+// stands in the data.
 TEST(Trace_Format, ABadDigitAnywhereInTheDataIsRefused) {
     std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE, 0);
     for (std::size_t i = 0; i < 37; ++i) data[i] = static_cast<std::uint8_t>(0x11 * (i % 15 + 1));
@@ -364,14 +383,14 @@ TEST(Trace_Format, ABadDigitAnywhereInTheDataIsRefused) {
     std::vector<std::uint8_t> read(MESSAGE_DATA_SIZE);
     Call call;
     const char* why = nullptr;
-    ASSERT_TRUE(trace_format::parse_call(line.c_str(), line.size() - 1, &call, read.data(), &why)) << why;
+    ASSERT_TRUE(trace_format::parse_call(without_end(line), &call, read.data(), &why)) << why;
     EXPECT_EQ(read, data);
     for (std::size_t at = digits; at + 1 < line.size(); ++at)
         for (const char bad : {'G', 'A', 'g', '/', ':', '\x80'}) {
             std::string damaged = line;
             damaged[at] = bad;
             why = nullptr;
-            EXPECT_FALSE(trace_format::parse_call(damaged.c_str(), damaged.size() - 1, &call, read.data(), &why))
+            EXPECT_FALSE(trace_format::parse_call(without_end(damaged), &call, read.data(), &why))
                 << "digit " << at - digits << " as " << bad;
             EXPECT_STREQ(why, trace_format::call_refusal::NOT_LOWERCASE_HEX) << "digit " << at - digits;
         }

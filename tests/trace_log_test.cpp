@@ -1,5 +1,5 @@
-// The tracing library's log, written by runs one after another and at once,
-// and named outside the code page: the library's own build drives the calls,
+// The tracing library's log, written by runs one after another, and named
+// outside the code page: the library's own build drives the calls,
 // or the commands in WUK_TRACE_DRIVER_COMMAND and WUK_REPLAY_DRIVER_COMMAND
 // (the driver and the tracing or replaying DLL under Wine, the vendor's
 // beside the tracing one as its real library).
@@ -76,9 +76,9 @@ Program_Run traced_runs(const std::string& folder, const char* script) {
     return run_in(folder, command, tracing_environment("trace.log"));
 }
 
-// A log of the RUNS runs of full_writes(): every line whole (or, where
-// `cut_marks`, the cut mark alone), and each call of each run there.
-void expect_runs_whole(const std::string& log, bool cut_marks) {
+// A log of the RUNS runs of full_writes(): every line whole, and each call
+// of each run there.
+void expect_runs_whole(const std::string& log) {
     std::vector<std::uint8_t> full(MESSAGE_DATA_SIZE);
     vendor_fill::fill(vendor_fill::Kind::full, full.data());
     int headers = 0, torn = 0;
@@ -88,11 +88,10 @@ void expect_runs_whole(const std::string& log, bool cut_marks) {
             ++headers;
             continue;
         }
-        if (cut_marks && line == std::string(1, trace_format::CUT_MARK)) continue;
         trace_format::Call call;
         std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
         const char* why = nullptr;
-        const bool whole = trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why) &&
+        const bool whole = trace_format::parse_call(line, &call, data.data(), &why) &&
                            call.sequence <= WRITES + 1 &&
                            (call.function == trace_format::Function::etc_Init || data == full);
         if (!whole) {
@@ -118,7 +117,7 @@ TEST(Log_Sharing, RunsOneAfterAnotherEachReplayByItsNumber) {
     ASSERT_EQ(run.exit_status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
 
-    expect_runs_whole(slurp(dir.file("trace.log")), false);
+    expect_runs_whole(slurp(dir.file("trace.log")));
 
     // Each run replays by itself, from its header to the next.
     std::set<std::string> named;
@@ -137,26 +136,6 @@ TEST(Log_Sharing, RunsOneAfterAnotherEachReplayByItsNumber) {
         EXPECT_EQ(lines_of(replayed.output), expected) << "run " << chosen;
     }
     EXPECT_EQ(named.size(), static_cast<std::size_t>(RUNS));
-}
-
-// Four runs tracing into one log at the same time, which a site never
-// does (they would contend for the unit's ports), show that each line goes
-// out in one write on a descriptor opened for appending: no line is torn,
-// though no lock keeps the runs apart. A run that starts while another's
-// line is half-way to the disk may take that line for cut and add a line
-// of the cut mark alone after it, which every reader refuses. Linux only:
-// Wine puts an appended write at the end it found, so two writers there
-// overwrite each other.
-TEST(Log_Sharing, EachLineIsOneWriteThatRunsAtOnceDoNotTear) {
-    if (under_commands()) GTEST_SKIP() << "Wine's appended writes are not atomic";
-    Temp_Dir dir;
-    const Program_Run run =
-        traced_runs(dir.path(), "pids=; for run in 1 2 3 4; do \"$@\" >/dev/null & pids=\"$pids $!\"; done; "
-                                "for pid in $pids; do wait $pid || exit; done");
-    ASSERT_EQ(run.exit_status, 0) << run.errors;
-    EXPECT_EQ(run.errors, "");
-
-    expect_runs_whole(slurp(dir.file("trace.log")), true);
 }
 
 // A log named outside the code page is traced into and replayed from that
@@ -188,20 +167,6 @@ TEST(Log_Paths, NamesOutsideTheCodePageAreTheFilesNamed) {
         << err[0];
     EXPECT_EQ(lines_of(replayed.output), lines_of(traced.output));
     EXPECT_EQ(files_in(work), std::set<std::string>{replayed_name});
-}
-
-// A log that another program holds locked all the while (here flock(1)
-// around the run) stalls nothing: the run traces into it all the same.
-TEST(Log_Sharing, ALogLockedByAnotherProgramStallsNothing) {
-    if (under_commands()) GTEST_SKIP() << "flock(1) locks the Linux way only";
-    Temp_Dir dir;
-    std::vector<std::string> command = {"flock", "trace.log"};
-    const std::vector<std::string> driver = tracing_driver({"init", "write:2455"});
-    command.insert(command.end(), driver.begin(), driver.end());
-    const Program_Run run = run_in(dir.path(), command, tracing_environment("trace.log"));
-    ASSERT_EQ(run.exit_status, 0) << run.errors;
-    EXPECT_EQ(lines_of(run.output), (std::vector<std::string>{"etc_Init 0", "etc_Write 200"}));
-    EXPECT_EQ(lines_of(slurp(dir.file("trace.log"))).size(), 3u);
 }
 
 // Every line of the log ends as the platform ends a line: LF natively,

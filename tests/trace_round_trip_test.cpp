@@ -198,6 +198,15 @@ TEST(Vendor_Results, TracedAndReplayedTheProgramPrintsTheSameLines) {
     EXPECT_EQ(comparable(traced.output), comparable(direct.output));
     EXPECT_EQ(comparable(replayed.output), comparable(direct.output));
     EXPECT_EQ(traced.errors, "");
+
+    // Saved again by an editor that puts a byte order mark first (Notepad's
+    // UTF-8), the log replays as the log without it.
+    spit(log, "\xEF\xBB\xBF" + slurp(log));
+    const Program_Run marked = replayed_run(dir, log);
+    EXPECT_EQ(marked.exit_status, replayed.exit_status);
+    EXPECT_EQ(comparable(marked.output), comparable(replayed.output));
+    EXPECT_EQ(lines_of(marked.errors).size(), lines_of(replayed.errors).size()) << marked.errors;
+    EXPECT_EQ(lines_of(marked.errors).at(0), lines_of(replayed.errors).at(0));
 }
 
 // Vendors' libraries with habits: one calls its own etc_Read from its
@@ -271,7 +280,7 @@ std::vector<Crossing> crossings_in_log(const std::string& log) {
         trace_format::Call call;
         std::vector<std::uint8_t> data(MESSAGE_DATA_SIZE);
         const char* why = nullptr;
-        EXPECT_TRUE(trace_format::parse_call(line.c_str(), line.size(), &call, data.data(), &why))
+        EXPECT_TRUE(trace_format::parse_call(line, &call, data.data(), &why))
             << why << ": " << line.substr(0, 200);
         if (call.function == trace_format::Function::etc_Init) continue;
         found.push_back({call.function == trace_format::Function::etc_Write ? 'W' : 'R',

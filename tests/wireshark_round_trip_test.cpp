@@ -39,7 +39,7 @@ std::vector<Logged_Call> read_log(const std::string& text) {
         if (line.empty() || line[0] == '#') continue;
         Logged_Call c{run, {}, std::vector<std::uint8_t>(MESSAGE_DATA_SIZE)};
         const char* why = "";
-        EXPECT_TRUE(trace_format::parse_call(line.c_str(), line.size(), &c.call, c.data.data(), &why))
+        EXPECT_TRUE(trace_format::parse_call(line, &c.call, c.data.data(), &why))
             << why;
         calls.push_back(c);
     }

@@ -26,7 +26,7 @@ namespace {
 constexpr int GZIP_TIMEOUT_MS = 20000;  // a hang, not a slow run
 
 constexpr char HEADER[] =
-    "# wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z real=/opt/wuk/libwuketc_gen_real.so";
+    "# wuketc_trace version=1 pid=4711 start=2026-12-22T09:45:51.123456Z real=\"/opt/wuk/libwuketc_gen_real.so\"";
 constexpr char INIT[] =
     "time=2026-12-22T09:45:51.200000Z t=0.000000 seq=1 pid=4711 fn=etc_Init result=0 dur=0.000812 "
     "address=127.0.0.1 ports=4993,4994,4997,4998 final=0";

@@ -1,8 +1,10 @@
 #include "trace_format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <string_view>
+#include <utility>
 
 #include "catalogue.h"
 #include "decimal.h"
@@ -23,155 +25,68 @@ const Function_Row functions[] = {
     {Function::etc_Read, "etc_Read"},
 };
 
-// Appends to a bounded buffer; remembers when something did not fit.
-struct Line {
-    char* out;
-    std::size_t size;
-    std::size_t length;
-    bool overflow;
-
-    void text(const char* s) {
-        const std::size_t n = std::strlen(s);
-        if (length + n >= size) {
-            overflow = true;
-            return;
-        }
-        std::memcpy(out + length, s, n);
-        length += n;
-        out[length] = '\0';
-    }
-    // Numbers only: the format strings are this file's own.
-    template <typename... Args>
-    void number(const char* format, Args... args) {
-        if (overflow) return;
-        const int n = std::snprintf(out + length, size - length, format, args...);
-        if (n < 0 || static_cast<std::size_t>(n) >= size - length) {
-            overflow = true;
-            return;
-        }
-        length += static_cast<std::size_t>(n);
-    }
-    void hex(const std::uint8_t* bytes, std::size_t count) {
-        if (overflow || length + 2 * count >= size) {
-            overflow = true;
-            return;
-        }
-        length += hex::write(bytes, count, '\0', out + length);
-        out[length] = '\0';
-    }
-};
-
 // --- reading -------------------------------------------------------------
-
-// A value of the line, not terminated: [begin, begin + length).
-struct Text {
-    const char* begin;
-    std::size_t length;
-    bool is(const char* s) const {
-        return std::strlen(s) == length && std::memcmp(begin, s, length) == 0;
-    }
-};
-
-// Unsigned decimal, no sign, no blanks, at most `max`.
-bool read_unsigned(Text t, std::uint64_t max, std::uint64_t* value) {
-    return decimal::read_all(t.begin, t.begin + t.length, max, value);
-}
-
-bool read_int(Text t, int* value) {
-    bool negative = false;
-    if (t.length > 0 && t.begin[0] == '-') {
-        negative = true;
-        ++t.begin;
-        --t.length;
-    }
-    std::uint64_t v = 0;
-    if (!read_unsigned(t, negative ? 2147483648u : 2147483647u, &v)) return false;
-    *value = negative ? static_cast<int>(-static_cast<std::int64_t>(v)) : static_cast<int>(v);
-    return true;
-}
-
-// Seconds as written: digits, a point, digits.
-bool read_seconds(Text t, double* value) {
-    const char* point = static_cast<const char*>(std::memchr(t.begin, '.', t.length));
-    if (point == nullptr) return false;
-    const Text whole{t.begin, static_cast<std::size_t>(point - t.begin)};
-    const Text fraction{point + 1, t.length - whole.length - 1};
-    std::uint64_t w = 0, f = 0;
-    if (!read_unsigned(whole, MAX_WHOLE_SECONDS, &w) || fraction.length > MAX_FRACTION_DIGITS ||
-        !read_unsigned(fraction, 999999999u, &f))
-        return false;
-    double scale = 1;
-    for (std::size_t i = 0; i < fraction.length; ++i) scale *= 10;
-    *value = static_cast<double>(w) + static_cast<double>(f) / scale;
-    return true;
-}
-
-// Splits `t` at `separator` into exactly `count` unsigned parts.
-bool read_list(Text t, char separator, std::size_t count, std::uint64_t max, std::uint64_t* parts) {
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::size_t end = at;
-        while (end < t.length && t.begin[end] != separator) ++end;
-        if ((i + 1 < count) != (end < t.length)) return false;
-        if (!read_unsigned(Text{t.begin + at, end - at}, max, &parts[i])) return false;
-        at = end + 1;
-    }
-    return true;
-}
 
 bool fail(const char** why, const char* reason) {
     *why = reason;
     return false;
 }
 
-// Per byte: its value as a lowercase hex digit, or -1 (for the header's
-// \xHH); whether it is a control character; and its shape in a time's
-// form, '0' for any digit and itself for any other. Tables, so that a
-// character is classed with no comparison.
-struct Character_Classes {
-    signed char hex[256];
-    bool control[256];
-    char shape[256];
-};
-constexpr Character_Classes CLASSES = [] {
-    Character_Classes t{};
-    for (int c = 0; c < 256; ++c) {
-        t.hex[c] = c >= '0' && c <= '9' ? static_cast<signed char>(c - '0')
-                   : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
-                                          : -1;
-        t.control[c] = c < 0x20 || c == 0x7f;
-        t.shape[c] = c >= '0' && c <= '9' ? '0' : static_cast<char>(c);
+// An unsigned decimal as the writer puts it: digits, no sign, no blank, no
+// leading zero, at most `max`.
+bool read_number(std::string_view t, std::uint64_t max, std::uint64_t* value) {
+    if (t.size() > 1 && t[0] == '0') return false;
+    return decimal::read_all(t.data(), t.data() + t.size(), max, value);
+}
+
+// An int as the writer puts it: a number, or '-' and a number but 0.
+bool read_int(std::string_view t, int* value) {
+    const bool negative = !t.empty() && t[0] == '-';
+    if (negative) t.remove_prefix(1);
+    std::uint64_t v = 0;
+    if (!read_number(t, negative ? 2147483648u : 2147483647u, &v) || (negative && v == 0)) return false;
+    *value = negative ? static_cast<int>(-static_cast<std::int64_t>(v)) : static_cast<int>(v);
+    return true;
+}
+
+// Seconds as written: a number, a point, up to MAX_FRACTION_DIGITS digits.
+bool read_seconds(std::string_view t, double* value) {
+    const std::size_t point = t.find('.');
+    if (point == std::string_view::npos) return false;
+    const std::string_view whole = t.substr(0, point), fraction = t.substr(point + 1);
+    std::uint64_t w = 0, f = 0;
+    if (!read_number(whole, MAX_WHOLE_SECONDS, &w) || fraction.size() > MAX_FRACTION_DIGITS ||
+        !decimal::read_all(fraction.data(), fraction.data() + fraction.size(), 999999999u, &f))
+        return false;
+    double scale = 1;
+    for (std::size_t i = 0; i < fraction.size(); ++i) scale *= 10;
+    *value = static_cast<double>(w) + static_cast<double>(f) / scale;
+    return true;
+}
+
+// Splits `t` at `separator` into exactly `count` parts, each read by `read`.
+template <typename Read>
+bool read_list(std::string_view t, char separator, std::size_t count, Read read) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t end = i + 1 < count ? t.find(separator) : t.size();
+        if (end == std::string_view::npos || !read(i, t.substr(0, end))) return false;
+        t.remove_prefix(end == t.size() ? end : end + 1);
     }
-    return t;
-}();
+    return true;
+}
 
-int hex_value(char c) { return CLASSES.hex[static_cast<unsigned char>(c)]; }
-
-// --- the keys of a call line --------------------------------------------
-
-// What a call line's reader fills: the call, and the data's hex, which is
-// decoded once the function is known.
-struct Parsed {
-    Call* call;
-    Text hex;
-};
-
-// "2026-12-22T09:45:51.123456Z": a date and a time that exist. Every call
-// line has one: its characters are matched to the form by their shapes, at
-// one comparison for the whole.
-bool read_time(Text value) {
+// "2026-12-22T09:45:51.123456Z": a date and a time that exist.
+bool read_time(std::string_view value) {
     static constexpr char FORM[] = "0000-00-00T00:00:00.000000Z";  // '0': any digit
-    constexpr std::size_t SIZE = sizeof FORM - 1;
-    if (value.length != SIZE) return false;
-    char shape[SIZE];
-    for (std::size_t i = 0; i < SIZE; ++i)
-        shape[i] = CLASSES.shape[static_cast<unsigned char>(value.begin[i])];
-    if (std::memcmp(shape, FORM, SIZE) != 0) return false;
+    if (value.size() != sizeof FORM - 1) return false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const bool digit = value[i] >= '0' && value[i] <= '9';
+        if (FORM[i] == '0' ? !digit : value[i] != FORM[i]) return false;
+    }
     // The digits of [at, at + digits), all digits by now.
     auto number = [&](std::size_t at, std::size_t digits) {
         unsigned n = 0;
-        for (std::size_t i = at; i < at + digits; ++i)
-            n = n * 10 + static_cast<unsigned>(value.begin[i] - '0');
+        for (std::size_t i = at; i < at + digits; ++i) n = n * 10 + static_cast<unsigned>(value[i] - '0');
         return n;
     };
     const unsigned year = number(0, 4), month = number(5, 2), day = number(8, 2);
@@ -181,40 +96,28 @@ bool read_time(Text value) {
     return number(11, 2) <= 23 && number(14, 2) <= 59 && number(17, 2) <= 59;
 }
 
-bool read_function(Text value, Function* function) {
+bool read_function(std::string_view value, Function* function) {
     for (const Function_Row& row : functions)
-        if (value.is(row.name)) {
+        if (value == row.name) {
             *function = row.function;
             return true;
         }
     return false;
 }
 
-bool read_address(Text value, std::uint64_t max, Call* call) {
-    std::uint64_t parts[4] = {};
-    call->address_given = !value.is(NULL_VALUE);
-    if (!call->address_given) return true;
-    if (!read_list(value, '.', 4, max, parts)) return false;
-    for (int i = 0; i < 4; ++i) call->address[i] = static_cast<std::uint8_t>(parts[i]);
-    return true;
+bool read_address(std::string_view value, std::uint64_t max, Call* call) {
+    call->address_given = value != NULL_VALUE;
+    return !call->address_given || read_list(value, '.', 4, [&](std::size_t i, std::string_view part) {
+        std::uint64_t n = 0;
+        if (!read_number(part, max, &n)) return false;
+        call->address[i] = static_cast<std::uint8_t>(n);
+        return true;
+    });
 }
 
-// Each as the program passed it, an int that may be out of range.
-bool read_ports(Text value, int* ports) {
-    std::size_t start = 0, count = 0;
-    for (std::size_t i = 0; i <= value.length && count < 5; ++i) {
-        if (i == value.length || value.begin[i] == ',') {
-            if (count < 4 && !read_int(Text{value.begin + start, i - start}, &ports[count])) return false;
-            ++count;
-            start = i + 1;
-        }
-    }
-    return count == 4;
-}
-
-// A known key's value read into the call: null when good, else why not.
-const char* read_value(const Call_Key& row, Text value, Parsed* p) {
-    Call* call = p->call;
+// A known key's value read into the call, the data's hex into `hex` (it is
+// decoded once the function is known): null when good, else why not.
+const char* read_value(const Call_Key& row, std::string_view value, Call* call, std::string_view* hex) {
     std::uint64_t n = 0;
     double seconds = 0;
     bool good = false;
@@ -223,32 +126,36 @@ const char* read_value(const Call_Key& row, Text value, Parsed* p) {
     case Call_Value::since_first: good = read_seconds(value, &seconds); break;
     case Call_Value::duration: good = read_seconds(value, &call->duration); break;
     case Call_Value::sequence:
-        good = read_unsigned(value, row.max, &n) && n != 0;
+        good = read_number(value, row.max, &n) && n != 0;
         call->sequence = n;
         break;
     case Call_Value::pid:
-        good = read_unsigned(value, row.max, &n);
+        good = read_number(value, row.max, &n);
         call->pid = static_cast<unsigned long>(n);
         break;
     case Call_Value::function_name: good = read_function(value, &call->function); break;
     case Call_Value::result:
-        good = read_unsigned(value, row.max, &n);
+        good = read_number(value, row.max, &n);
         call->result = static_cast<std::uint8_t>(n);
         break;
     case Call_Value::address: good = read_address(value, row.max, call); break;
-    case Call_Value::ports: good = read_ports(value, call->ports); break;
+    case Call_Value::ports:
+        good = read_list(value, ',', 4, [&](std::size_t i, std::string_view part) {
+            return read_int(part, &call->ports[i]);
+        });
+        break;
     case Call_Value::final_byte: good = read_int(value, &call->final_byte); break;
     case Call_Value::message_id:
-        call->message_id_given = !value.is(NULL_VALUE);
-        good = !call->message_id_given || read_unsigned(value, row.max, &n);
+        call->message_id_given = value != NULL_VALUE;
+        good = !call->message_id_given || read_number(value, row.max, &n);
         call->message_id = static_cast<std::uint16_t>(n);
         break;
     case Call_Value::name: good = true; break;
     case Call_Value::length:
-        if (!read_unsigned(value, row.max, &n)) return row.refusal;
+        if (!read_number(value, row.max, &n)) return row.refusal;
         return n == MESSAGE_DATA_SIZE ? nullptr : call_refusal::OTHER_LENGTH;
     case Call_Value::data:
-        p->hex = value;
+        *hex = value;
         good = true;
         break;
     }
@@ -260,9 +167,7 @@ constexpr std::uint64_t MAX_INT = 2147483647u;
 
 }  // namespace
 
-// constexpr, so that the parser's index below is made from it when the
-// library is built.
-constexpr Call_Key CALL_KEYS[] = {
+const Call_Key CALL_KEYS[] = {
     {"time", Call_Value::time, Needed_By::timed_call, 0, "bad time"},
     {"t", Call_Value::since_first, Needed_By::optional, MAX_WHOLE_SECONDS, "bad t"},
     {"seq", Call_Value::sequence, Needed_By::every_call, MAX_SEQ, "bad seq"},
@@ -278,65 +183,16 @@ constexpr Call_Key CALL_KEYS[] = {
     {"len", Call_Value::length, Needed_By::record_call, MAX_UINT32, "bad len"},
     {"data", Call_Value::data, Needed_By::record_call, 0, ""},
 };
-constexpr std::size_t CALL_KEY_COUNT = sizeof CALL_KEYS / sizeof CALL_KEYS[0];
+const std::size_t CALL_KEY_COUNT = sizeof CALL_KEYS / sizeof CALL_KEYS[0];
 
-constexpr Call_Group CALL_GROUPS[] = {
+const Call_Group CALL_GROUPS[] = {
     {Needed_By::every_call, "a call line lacks seq, pid, fn, result or dur"},
     {Needed_By::init_call, "an etc_Init line lacks address, ports or final"},
     {Needed_By::record_call, "a record line lacks id, len or data"},
 };
-constexpr std::size_t CALL_GROUP_COUNT = sizeof CALL_GROUPS / sizeof CALL_GROUPS[0];
+const std::size_t CALL_GROUP_COUNT = sizeof CALL_GROUPS / sizeof CALL_GROUPS[0];
 
 namespace {
-
-// The table read the parser's way, once, when the program is built: each
-// key's length; for each first character, the rows whose key starts with
-// it; for each Needed_By, a bit per row that it names. A line's keys are
-// then found with no walk of the table, and the keys a line lacks with
-// one test a group.
-constexpr std::size_t SAME_FIRST = 4;  // room for the rows of a first character, and the mark
-using Rows = std::uint32_t;            // a bit per row of CALL_KEYS
-static_assert(CALL_KEY_COUNT <= 8 * sizeof(Rows), "a bit per key");
-constexpr std::size_t NEEDED_BY_COUNT = static_cast<std::size_t>(Needed_By::timed_call) + 1;  // the last
-struct Key_Index {
-    std::size_t length[CALL_KEY_COUNT];
-    std::uint8_t by_first[256][SAME_FIRST];  // rows, then CALL_KEY_COUNT
-    std::size_t most_sharing;                 // the most rows of one first character
-    Rows needed_by[NEEDED_BY_COUNT];
-};
-constexpr Key_Index INDEX = [] {
-    Key_Index x{};
-    for (auto& rows : x.by_first)
-        for (std::uint8_t& row : rows) row = CALL_KEY_COUNT;
-    for (std::size_t k = 0; k < CALL_KEY_COUNT; ++k) {
-        x.length[k] = std::char_traits<char>::length(CALL_KEYS[k].key);
-        std::uint8_t* rows = x.by_first[static_cast<unsigned char>(CALL_KEYS[k].key[0])];
-        std::size_t n = 0;
-        while (n < SAME_FIRST && rows[n] != CALL_KEY_COUNT) ++n;
-        if (n < SAME_FIRST) rows[n] = static_cast<std::uint8_t>(k);
-        x.most_sharing = n + 1 > x.most_sharing ? n + 1 : x.most_sharing;
-        x.needed_by[static_cast<std::size_t>(CALL_KEYS[k].needed_by)] |= Rows{1} << k;
-    }
-    return x;
-}();
-static_assert(INDEX.most_sharing < SAME_FIRST, "each first character's rows end with the mark");
-
-bool is_key(Text key, std::size_t row) {
-    return key.length == INDEX.length[row] && std::memcmp(key.begin, CALL_KEYS[row].key, key.length) == 0;
-}
-
-// The row of a line's `key` (not empty), or CALL_KEY_COUNT for a key of a
-// later version of the format. The writer puts the keys down in the
-// table's order, so the row after the key before, `next`, is tried first.
-std::size_t find_key(Text key, std::size_t next) {
-    if (next < CALL_KEY_COUNT && is_key(key, next)) return next;
-    const std::uint8_t* rows = INDEX.by_first[static_cast<unsigned char>(key.begin[0])];
-    for (; *rows != CALL_KEY_COUNT; ++rows)
-        if (is_key(key, *rows)) return *rows;
-    return CALL_KEY_COUNT;
-}
-
-Rows needed_by(Needed_By needed) { return INDEX.needed_by[static_cast<std::size_t>(needed)]; }
 
 // The table's key of a value, for the writer.
 const char* key_of(Call_Value value) {
@@ -375,114 +231,37 @@ void format_utc(std::int64_t microseconds, char* out) {
 
 std::size_t write_header(char* out, std::size_t size, unsigned long pid, const char* start_utc,
                          const char* identity, const char* real_path) {
-    Line line{out, size, 0, false};
+    Line line(out, size);
     line.text(HEADER_PREFIX);
-    line.text(header_key::VERSION);
-    line.number("=%d ", VERSION);
-    line.text(header_key::PID);
-    line.number("=%lu ", pid);
-    line.text(header_key::START);
-    line.text("=");
-    line.text(start_utc);
+    line.format("%s=%d %s=%lu %s=%s", header_key::VERSION, VERSION, header_key::PID, pid,
+                header_key::START, start_utc);
     line.text(identity);
-    line.text(" ");
-    line.text(header_key::REAL);
-    line.text("=");
-    if (!line.overflow) line.length = append_quoted(out, size, line.length, real_path);
-    line.overflow = line.overflow || line.length == 0;
+    line.format(" %s=", header_key::REAL);
+    append_quoted(line, real_path);
     line.text("\n");
-    return line.overflow ? 0 : line.length;
+    return line.overflow() ? 0 : line.length();
+}
+
+void append_quoted(Line& line, const char* value) {
+    line.text("\"");
+    for (const char* c = value; *c != '\0'; ++c) {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        if (u < 0x20 || u == 0x7f) {
+            line.format("\\x%02x", u);
+        } else {
+            if (u == '"' || u == '\\') line.text("\\");
+            if (char* at = line.take(1)) *at = *c;
+        }
+    }
+    line.text("\"");
 }
 
 std::size_t append_quoted(char* out, std::size_t size, std::size_t length, const char* value) {
-    auto put = [&](char c) {
-        if (length + 1 >= size) return false;
-        out[length++] = c;
-        return true;
-    };
-    bool fits = put('"');
-    for (const char* c = value; fits && *c != '\0'; ++c) {
-        const unsigned char u = static_cast<unsigned char>(*c);
-        if (u < 0x20 || u == 0x7f) {
-            static const char DIGITS[] = "0123456789abcdef";
-            fits = put('\\') && put('x') && put(DIGITS[u >> 4]) && put(DIGITS[u & 0xf]);
-        } else {
-            fits = (u != '"' && u != '\\') || put('\\');
-            fits = fits && put(*c);
-        }
-    }
-    fits = fits && put('"');
-    if (!fits) return 0;
-    out[length] = '\0';
-    return length;
+    if (length >= size) return 0;
+    Line line(out + length, size - length);
+    append_quoted(line, value);
+    return line.overflow() ? 0 : length + line.length();
 }
-
-namespace {
-
-// One field of a header line from `at` (past the blank before it): its key,
-// and its value unquoted into `out` (`size` bytes, truncated; none for 0).
-// A quoted value follows the header's rule; an unquoted one ends at a
-// blank, but for `real` in logs written before it was quoted, whose value is
-// then the rest of the line.
-enum class Step { field, end, bad };
-Step next_header_field(const char*& at, Text* key, char* out, std::size_t size, const char** why) {
-    if (*at == '\0') return Step::end;
-    const char* eq = at + std::strcspn(at, "= ");
-    if (*eq != '=' || eq == at) {
-        *why = header_refusal::NOT_KEY_VALUE;
-        return Step::bad;
-    }
-    *key = Text{at, static_cast<std::size_t>(eq - at)};
-    const char* c = eq + 1;
-    std::size_t n = 0;
-    // The next `count` characters from `c` into `out`, as far as they fit.
-    auto put = [&](std::size_t count) {
-        const std::size_t room = n + 1 < size ? size - 1 - n : 0;
-        const std::size_t kept = count < room ? count : room;
-        if (kept > 0) std::memcpy(out + n, c, kept);
-        n += kept;
-        c += count;
-    };
-    if (*c != '"' && key->is(header_key::REAL)) {
-        put(std::strlen(c));
-    } else if (*c == '"') {
-        for (++c;;) {
-            put(std::strcspn(c, "\"\\"));
-            if (*c == '\0') {
-                *why = header_refusal::UNCLOSED_QUOTE;
-                return Step::bad;
-            }
-            if (*c == '"') break;
-            ++c;
-            if (*c == '"' || *c == '\\') {
-                put(1);
-            } else if (*c == 'x' && hex_value(c[1]) >= 0 && hex_value(c[2]) >= 0) {
-                const char byte = static_cast<char>(hex_value(c[1]) << 4 | hex_value(c[2]));
-                if (n + 1 < size) out[n++] = byte;
-                c += 3;
-            } else {
-                *why = header_refusal::BAD_ESCAPE;
-                return Step::bad;
-            }
-        }
-        ++c;
-    } else {
-        put(std::strcspn(c, " "));
-    }
-    if (size > 0) out[n] = '\0';
-    if (*c == ' ' && c[1] != '\0' && c[1] != ' ') {
-        at = c + 1;
-        return Step::field;
-    }
-    if (*c == '\0') {
-        at = c;
-        return Step::field;
-    }
-    *why = header_refusal::NOT_ONE_BLANK;
-    return Step::bad;
-}
-
-}  // namespace
 
 const Header_Field HEADER_FIELDS[] = {
     {header_key::VERSION, "Log format version", Header_Value::small_number},
@@ -500,232 +279,267 @@ const Header_Field HEADER_FIELDS[] = {
 };
 const std::size_t HEADER_FIELD_COUNT = sizeof HEADER_FIELDS / sizeof HEADER_FIELDS[0];
 
-bool header_value(const char* line, const char* key, char* out, std::size_t size, const char** why) {
+namespace {
+
+// One field of a header line: its key, and its value as written (a quoted
+// one with its quotes and escapes).
+struct Header_Field_Text {
+    std::string_view key;
+    std::string_view value;
+};
+
+// Takes the first field off `rest` (the fields after the header's prefix)
+// into `field`; false with `why` when it is not of the header's form. A
+// quoted value follows the header's rule; any other ends at a blank.
+bool next_header_field(std::string_view& rest, Header_Field_Text* field, const char** why) {
+    const std::size_t eq = rest.find_first_of("= ");
+    if (eq == 0 || eq == std::string_view::npos || rest[eq] != '=') return fail(why, header_refusal::NOT_KEY_VALUE);
+    std::size_t end = eq + 1;
+    if (end < rest.size() && rest[end] == '"') {
+        for (++end;; end += 2) {
+            end = rest.find_first_of("\"\\", end);
+            if (end == std::string_view::npos) return fail(why, header_refusal::UNCLOSED_QUOTE);
+            if (rest[end] == '"') break;
+            const std::string_view escape = rest.substr(end + 1, 3);
+            std::uint8_t byte = 0;
+            if (escape.size() == 3 && escape[0] == 'x' && hex::read(escape.substr(1), &byte))
+                end += 2;  // two digits more than an escaped quote or backslash
+            else if (escape.empty() || (escape[0] != '"' && escape[0] != '\\'))
+                return fail(why, header_refusal::BAD_ESCAPE);
+        }
+        ++end;
+    } else {
+        end = std::min(rest.find(' ', end), rest.size());
+    }
+    *field = {rest.substr(0, eq), rest.substr(eq + 1, end - eq - 1)};
+    rest.remove_prefix(end);
+    if (rest.empty()) return true;
+    if (rest[0] != ' ' || rest.size() == 1 || rest[1] == ' ') return fail(why, header_refusal::NOT_ONE_BLANK);
+    rest.remove_prefix(1);
+    return true;
+}
+
+// The values of a header's `keys`, as written, into `values` (empty for a
+// key the header lacks); false with `why` when the line is no header, or a
+// field of it is not of the header's form or gives a key twice.
+template <std::size_t N>
+bool header_fields(std::string_view line, const std::string_view (&keys)[N], std::string_view* values,
+                   bool* found, const char** why) {
+    if (!is_header(line)) return fail(why, header_refusal::NOT_A_HEADER);
+    std::string_view rest = line.substr(sizeof HEADER_PREFIX - 1);
+    bool seen[HEADER_FIELD_COUNT] = {};
+    for (std::size_t i = 0; i < N; ++i) found[i] = false;
+    while (!rest.empty()) {
+        Header_Field_Text field;
+        if (!next_header_field(rest, &field, why)) return false;
+        for (std::size_t k = 0; k < HEADER_FIELD_COUNT; ++k)
+            if (field.key == HEADER_FIELDS[k].key && std::exchange(seen[k], true))
+                return fail(why, header_refusal::KEY_TWICE);
+        for (std::size_t i = 0; i < N; ++i)
+            if (field.key == keys[i] && !found[i]) {
+                found[i] = true;
+                values[i] = field.value;
+            }
+    }
+    return true;
+}
+
+// A value as written, unquoted, onto `out`: the escapes are sound by now.
+void unquote(std::string_view value, Line& out) {
+    if (value.empty() || value[0] != '"') {
+        if (char* at = out.take(value.size())) std::memcpy(at, value.data(), value.size());
+        return;
+    }
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+        char c = value[i];
+        if (c == '\\' && value[i + 1] == 'x') {
+            std::uint8_t byte = 0;
+            hex::read(value.substr(i + 2, 2), &byte);
+            c = static_cast<char>(byte);
+            i += 3;
+        } else if (c == '\\') {
+            c = value[++i];
+        }
+        if (char* at = out.take(1)) *at = c;
+    }
+}
+
+}  // namespace
+
+
+bool header_value(std::string_view line, std::string_view key, char* out, std::size_t size,
+                  const char** why) {
     *why = "";
-    if (!is_header(line)) {
-        *why = header_refusal::NOT_A_HEADER;
-        return false;
-    }
-    const char* at = line + sizeof HEADER_PREFIX - 1;
+    const std::string_view keys[] = {key};
+    std::string_view value;
     bool found = false;
-    for (;;) {
-        Text k{nullptr, 0};
-        // Once found, the values after it are walked, not kept.
-        const Step step = next_header_field(at, &k, found ? nullptr : out, found ? 0 : size, why);
-        if (step == Step::bad) return false;
-        if (step == Step::end) return found;
-        if (!found && k.is(key)) found = true;
-    }
+    if (!header_fields(line, keys, &value, &found, why)) return false;
+    if (!found) return fail(why, "");
+    Line text(out, size);
+    unquote(value, text);
+    return !text.overflow() || fail(why, header_refusal::TOO_LONG_VALUE);
+}
+
+bool parse_header(std::string_view line, unsigned long* pid, const char** why) {
+    if (is_header(line) && has_control(line)) return fail(why, CONTROL_REFUSAL);
+    const std::string_view keys[] = {header_key::VERSION, header_key::PID, header_key::REAL};
+    std::string_view values[3];
+    bool found[3];
+    if (!header_fields(line, keys, values, found, why)) return false;
+    std::uint64_t n = 0;
+    if (!found[0]) return fail(why, header_refusal::NO_VERSION);
+    if (!read_number(values[0], MAX_VERSION, &n)) return fail(why, header_refusal::BAD_VERSION);
+    if (n != VERSION) return fail(why, header_refusal::OTHER_VERSION);
+    if (!found[1]) return fail(why, header_refusal::NO_PID);
+    if (!read_number(values[1], MAX_UINT32, &n)) return fail(why, header_refusal::BAD_PID);
+    *pid = static_cast<unsigned long>(n);
+    if (found[2] && (values[2].empty() || values[2][0] != '"')) return fail(why, header_refusal::UNQUOTED_REAL);
+    return true;
 }
 
 std::size_t write_call(char* out, std::size_t size, const char* wall_utc, double since_first,
                        const Call& call, const std::uint8_t* data) {
-    Line line{out, size, 0, false};
+    Line line(out, size);
     // Each value after its key from the table, the first without a blank.
     auto key = [&](Call_Value value) {
-        if (line.length > 0) line.text(" ");
+        if (line.length() > 0) line.text(" ");
         line.text(key_of(value));
         line.text("=");
     };
     key(Call_Value::time);
     line.text(wall_utc);
     key(Call_Value::since_first);
-    line.number("%.6f", since_first);
+    line.format("%.6f", since_first);
     key(Call_Value::sequence);
-    line.number("%llu", static_cast<unsigned long long>(call.sequence));
+    line.format("%llu", static_cast<unsigned long long>(call.sequence));
     key(Call_Value::pid);
-    line.number("%lu", call.pid);
+    line.format("%lu", call.pid);
     key(Call_Value::function_name);
     line.text(function_name(call.function));
     key(Call_Value::result);
-    line.number("%u", static_cast<unsigned>(call.result));
+    line.format("%u", static_cast<unsigned>(call.result));
     key(Call_Value::duration);
-    line.number("%.6f", call.duration);
+    line.format("%.6f", call.duration);
     if (call.function == Function::etc_Init) {
         key(Call_Value::address);
         if (call.address_given)
-            line.number("%u.%u.%u.%u", call.address[0], call.address[1], call.address[2], call.address[3]);
+            line.format("%u.%u.%u.%u", call.address[0], call.address[1], call.address[2], call.address[3]);
         else
             line.text(NULL_VALUE);
         key(Call_Value::ports);
-        line.number("%d,%d,%d,%d", call.ports[0], call.ports[1], call.ports[2], call.ports[3]);
+        line.format("%d,%d,%d,%d", call.ports[0], call.ports[1], call.ports[2], call.ports[3]);
         key(Call_Value::final_byte);
-        line.number("%d", call.final_byte);
+        line.format("%d", call.final_byte);
     } else {
         key(Call_Value::message_id);
         if (call.message_id_given) {
-            line.number("%u", static_cast<unsigned>(call.message_id));
+            line.format("%u", static_cast<unsigned>(call.message_id));
             key(Call_Value::name);
-            line.text("\"");
-            line.text(catalogue::name(call.message_id));
-            line.text("\"");
+            line.format("\"%s\"", catalogue::name(call.message_id));
         } else {
             line.text(NULL_VALUE);
         }
         key(Call_Value::length);
-        line.number("%u", static_cast<unsigned>(MESSAGE_DATA_SIZE));
+        line.format("%u", static_cast<unsigned>(MESSAGE_DATA_SIZE));
         key(Call_Value::data);
         if (call.data_given) {
             std::size_t used = MESSAGE_DATA_SIZE;
             while (used > 0 && data[used - 1] == 0) --used;
-            line.hex(data, used);
+            if (char* at = line.take(2 * used)) hex::write(data, used, '\0', at);
         } else {
             line.text(NULL_VALUE);
         }
     }
     line.text("\n");
-    return line.overflow ? 0 : line.length;
+    return line.overflow() ? 0 : line.length();
 }
 
-bool is_header(const char* line) {
-    return std::strncmp(line, HEADER_PREFIX, sizeof HEADER_PREFIX - 1) == 0;
-}
+bool is_header(std::string_view line) { return line.substr(0, sizeof HEADER_PREFIX - 1) == HEADER_PREFIX; }
 
 std::size_t write_refusal_note(char* out, std::size_t size, const char* real_path,
                                const char* reason) {
-    Line line{out, size, 0, false};
+    Line line(out, size);
     line.text(NOTE_PREFIX);
     line.text("refused real=");
-    if (!line.overflow) line.length = append_quoted(out, size, line.length, real_path);
-    line.overflow = line.overflow || line.length == 0;
-    line.text(": ");
-    line.text(reason);
-    line.text("\n");
-    return line.overflow ? 0 : line.length;
+    append_quoted(line, real_path);
+    line.format(": %s\n", reason);
+    return line.overflow() ? 0 : line.length();
 }
 
 std::size_t write_threads_note(char* out, std::size_t size, unsigned long pid, unsigned long calls) {
-    Line line{out, size, 0, false};
+    Line line(out, size);
     line.text(NOTE_PREFIX);
-    line.number("pid=%lu other_threads=%lu: calls from threads other than the program's, passed to "
+    line.format("pid=%lu other_threads=%lu: calls from threads other than the program's, passed to "
                 "the real library unlogged\n",
                 pid, calls);
-    return line.overflow ? 0 : line.length;
+    return line.overflow() ? 0 : line.length();
 }
 
-bool is_note(const char* line) { return line[0] == NOTE_PREFIX[0] && !is_header(line); }
-
-bool has_control(const char* line, std::size_t length) {
-    // A word of eight bytes at a time: a byte below 0x20 borrows into its
-    // top bit when 0x20 is taken from it, and 0x7f is the byte that 0x7f
-    // turns to zero. Exact for the question asked (is there one), not for
-    // which. Four words a round, the round's inner loop unrolled by the
-    // compiler.
-    constexpr std::uint64_t ONES = 0x0101010101010101;
-    constexpr std::uint64_t TOPS = 0x8080808080808080;
-    constexpr std::size_t WORDS = 4;
-    constexpr std::size_t ROUND = WORDS * sizeof(std::uint64_t);
-    std::size_t i = 0;
-    for (; i + ROUND <= length; i += ROUND) {
-        std::uint64_t found = 0;
-        for (std::size_t j = 0; j < WORDS; ++j) {
-            std::uint64_t w;
-            std::memcpy(&w, line + i + j * sizeof w, sizeof w);
-            const std::uint64_t del = w ^ (0x7f * ONES);
-            found |= ((w - 0x20 * ONES) & ~w) | ((del - ONES) & ~del);
-        }
-        if (found & TOPS) return true;
-    }
-    bool any = false;
-    for (; i < length; ++i) any |= CLASSES.control[static_cast<unsigned char>(line[i])];
-    return any;
+bool is_note(std::string_view line) {
+    return line.substr(0, sizeof NOTE_PREFIX - 1) == NOTE_PREFIX && !is_header(line);
 }
 
-bool parse_header(const char* line, int* version, const char** why) {
-    if (is_header(line) && has_control(line, std::strlen(line))) {
-        *why = CONTROL_REFUSAL;
-        return false;
-    }
-    char v[16];
-    if (!header_value(line, header_key::VERSION, v, sizeof v, why)) {
-        if (**why == '\0') *why = header_refusal::NO_VERSION;
-        return false;
-    }
-    std::uint64_t value = 0;
-    if (!read_unsigned(Text{v, std::strlen(v)}, MAX_VERSION, &value)) {
-        *why = header_refusal::BAD_VERSION;
-        return false;
-    }
-    *version = static_cast<int>(value);
-    if (*version != VERSION) {
-        *why = header_refusal::OTHER_VERSION;
-        return false;
-    }
-    char pid[16];
-    if (!header_value(line, header_key::PID, pid, sizeof pid, why)) {
-        if (**why == '\0') *why = header_refusal::NO_PID;
-        return false;
-    }
-    if (!read_unsigned(Text{pid, std::strlen(pid)}, MAX_UINT32, &value)) {
-        *why = header_refusal::BAD_PID;
-        return false;
-    }
-    return true;
+bool has_control(std::string_view line) {
+    for (const char c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+    return false;
 }
 
-bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* data,
-                const char** why) {
+bool parse_call(std::string_view line, Call* call, std::uint8_t* data, const char** why) {
     *call = Call{};
-    if (has_control(line, length)) return fail(why, CONTROL_REFUSAL);
-    Parsed parsed{call, Text{nullptr, 0}};
-    Rows seen = 0;
-    std::size_t next = 0;  // the row after the key before
-
-    std::size_t at = 0;
-    while (at < length) {
+    if (has_control(line)) return fail(why, CONTROL_REFUSAL);
+    if (!line.empty() && line[0] == '#') return fail(why, call_refusal::NEITHER_NOTE_NOR_CALL);
+    std::string_view hex;
+    bool seen[CALL_KEY_COUNT] = {};
+    for (std::string_view rest = line; !rest.empty();) {
         // The key ends at its '=', with no blank before it.
-        const char* eq = static_cast<const char*>(std::memchr(line + at, '=', length - at));
-        if (eq == nullptr || eq == line + at ||
-            std::memchr(line + at, ' ', static_cast<std::size_t>(eq - (line + at))) != nullptr)
+        const std::size_t eq = rest.find('=');
+        if (eq == 0 || eq == std::string_view::npos || rest.substr(0, eq).find(' ') != std::string_view::npos)
             return fail(why, call_refusal::NOT_KEY_VALUE);
-        const Text key{line + at, static_cast<std::size_t>(eq - (line + at))};
-        at = static_cast<std::size_t>(eq - line) + 1;
-        Text value{line + at, 0};
-        if (at < length && line[at] == '"') {
-            const char* close =
-                static_cast<const char*>(std::memchr(line + at + 1, '"', length - at - 1));
-            if (close == nullptr) return fail(why, call_refusal::UNCLOSED_QUOTE);
-            value = Text{line + at + 1, static_cast<std::size_t>(close - (line + at + 1))};
-            at = static_cast<std::size_t>(close - line) + 1;
+        const std::string_view key = rest.substr(0, eq);
+        rest.remove_prefix(eq + 1);
+        std::string_view value;
+        if (!rest.empty() && rest[0] == '"') {
+            const std::size_t close = rest.find('"', 1);
+            if (close == std::string_view::npos) return fail(why, call_refusal::UNCLOSED_QUOTE);
+            // With its quotes: only the name, never read, is written so.
+            value = rest.substr(0, close + 1);
+            rest.remove_prefix(close + 1);
         } else {
-            // To the next blank: a data area's 14,104 digits in one search.
-            const char* blank = static_cast<const char*>(std::memchr(line + at, ' ', length - at));
-            at = blank ? static_cast<std::size_t>(blank - line) : length;
-            value.length = static_cast<std::size_t>(line + at - value.begin);
+            value = rest.substr(0, rest.find(' '));
+            rest.remove_prefix(value.size());
         }
-        if (at < length) {
-            if (line[at] != ' ' || at + 1 == length) return fail(why, call_refusal::NOT_ONE_BLANK);
-            ++at;
+        if (!rest.empty()) {
+            if (rest[0] != ' ' || rest.size() == 1) return fail(why, call_refusal::NOT_ONE_BLANK);
+            rest.remove_prefix(1);
         }
         // Keys not in the table belong to later versions of the format:
         // skipped.
-        const std::size_t k = find_key(key, next);
+        std::size_t k = 0;
+        while (k < CALL_KEY_COUNT && key != CALL_KEYS[k].key) ++k;
         if (k == CALL_KEY_COUNT) continue;
-        if (const char* bad = read_value(CALL_KEYS[k], value, &parsed)) return fail(why, bad);
-        seen |= Rows{1} << k;
-        next = k + 1;
+        if (std::exchange(seen[k], true)) return fail(why, call_refusal::KEY_TWICE);
+        if (const char* bad = read_value(CALL_KEYS[k], value, call, &hex)) return fail(why, bad);
     }
 
+    // The keys a call needs, group by group; the time last.
     const Needed_By own = call->function == Function::etc_Init ? Needed_By::init_call : Needed_By::record_call;
     for (const Call_Group& group : CALL_GROUPS) {
         if (group.needed_by != Needed_By::every_call && group.needed_by != own) continue;
-        const Rows needed = needed_by(group.needed_by);
-        if ((seen & needed) != needed) return fail(why, group.lacking);
+        for (std::size_t k = 0; k < CALL_KEY_COUNT; ++k)
+            if (CALL_KEYS[k].needed_by == group.needed_by && !seen[k]) return fail(why, group.lacking);
     }
-    const bool timed = (seen & needed_by(Needed_By::timed_call)) != 0;
-    if (call->function == Function::etc_Init) return timed || fail(why, call_refusal::LACKS_TIME);
+    bool timed = false;
+    for (std::size_t k = 0; k < CALL_KEY_COUNT; ++k)
+        timed = timed || (CALL_KEYS[k].needed_by == Needed_By::timed_call && seen[k]);
 
-    const Text hex = parsed.hex;
-    if (hex.is(NULL_VALUE)) {
-        call->data_given = false;
+    if (call->function == Function::etc_Read || call->function == Function::etc_Write) {
+        call->data_given = hex != NULL_VALUE;
         std::memset(data, 0, MESSAGE_DATA_SIZE);
-        return timed || fail(why, call_refusal::LACKS_TIME);
+        if (call->data_given && (hex.size() % 2 != 0 || hex.size() > 2 * MESSAGE_DATA_SIZE))
+            return fail(why, call_refusal::NOT_WHOLE_BYTES);
+        if (call->data_given && !hex::read(hex, data)) return fail(why, call_refusal::NOT_LOWERCASE_HEX);
     }
-    if (hex.length % 2 != 0 || hex.length > 2 * MESSAGE_DATA_SIZE)
-        return fail(why, call_refusal::NOT_WHOLE_BYTES);
-    if (!hex::read(hex.begin, hex.length / 2, data)) return fail(why, call_refusal::NOT_LOWERCASE_HEX);
-    std::memset(data + hex.length / 2, 0, MESSAGE_DATA_SIZE - hex.length / 2);
-    call->data_given = true;
     return timed || fail(why, call_refusal::LACKS_TIME);
 }
 

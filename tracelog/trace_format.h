@@ -14,9 +14,11 @@
 // (the program's path, the system's name) in double quotes with `"` and `\`
 // escaped by a backslash and each control character written as \xHH, so
 // that every value stays on its line and ends at its closing quote. The
-// last, `real`, is quoted so too (as in a refusal note); logs written
-// before it was hold it unquoted, the rest of the line, each control
-// character as '?', and are read so still.
+// last, `real`, is always quoted (as in a refusal note). A number is
+// written without a leading zero, and each of the format's keys at most
+// once in a line: a reader refuses a line that is otherwise, as it refuses
+// any value not of its key's form, whatever its length, never reading it
+// short.
 //
 // A log is written by one run at a time. Each call line carries its process's
 // id, as the header does: lines of two processes in one run (two programs
@@ -24,17 +26,21 @@
 // refused, with TWO_PROCESSES_REFUSAL. Call lines are `key=value` fields
 // separated by one blank; a value holds no blank, except a double-quoted one
 // (the message name, a label only). A reader ignores keys it does not know.
+// A log saved again by an editor may begin with a UTF-8 byte order mark:
+// its readers skip it.
 // `data` is the whole data area in lowercase hex, trimmed of trailing zero
 // bytes; `len` is the area's full length, so the bytes left out are the zeros
-// up to it. Other lines starting with '#' are notes (a refused real library,
-// for one).
+// up to it. Other lines starting with "# " are notes (a refused real
+// library, for one); a line starting with '#' otherwise is neither.
 #ifndef WUK_TRACE_FORMAT_H
 #define WUK_TRACE_FORMAT_H
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "controller_link.h"
+#include "line.h"
 
 namespace trace_format {
 
@@ -42,18 +48,18 @@ constexpr int VERSION = 1;
 constexpr std::uint64_t MAX_VERSION = 1000000;  // the largest a reader reads as a number
 constexpr char HEADER_PREFIX[] = "# wuketc_trace ";
 constexpr char NOTE_PREFIX[] = "# ";
+constexpr char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";  // UTF-8's, before a log's first line
 
 // A line that its run never finished (killed, or its disk full) ends with
 // this character, put there by the next run to write the log before its
 // own header: no whole line holds a control character. Its readers refuse
-// it with CUT_REFUSAL.
+// it with CUT_REFUSAL, the log's last line too when the mark is there
+// without its line end.
 constexpr char CUT_MARK = '\x18';  // ASCII CAN, cancel
 constexpr char CUT_REFUSAL[] = "a line cut short, ended by the next run";
 
-// True when the line (`length` bytes, without its line end) is one so cut.
-inline bool is_cut(const char* line, std::size_t length) {
-    return length > 0 && line[length - 1] == CUT_MARK;
-}
+// True when the line (without its line end) is one so cut.
+inline bool is_cut(std::string_view line) { return !line.empty() && line.back() == CUT_MARK; }
 
 // The longest call line: the fixed fields, a message name, and two hex
 // digits per data byte. Longer lines are not of this format.
@@ -78,9 +84,8 @@ constexpr char CONTROL_REFUSAL[] = "a control character in the line";
 // followed by ": pid=A and pid=B", the header's and the line's.
 constexpr char TWO_PROCESSES_REFUSAL[] = "lines of two processes in one run";
 
-// True when the line (`length` bytes, without its line end) holds a
-// control character.
-bool has_control(const char* line, std::size_t length);
+// True when the line (without its line end) holds a control character.
+bool has_control(std::string_view line);
 
 enum class Function { etc_Init, etc_Write, etc_Read };
 
@@ -133,7 +138,7 @@ constexpr char REAL_VERSION[] = "real_version";
 constexpr char PROGRAM[] = "program";
 constexpr char PROGRAM_VERSION[] = "program_version";
 constexpr char OS[] = "os";
-constexpr char REAL[] = "real";  // last; unquoted in older logs: the rest of the line
+constexpr char REAL[] = "real";  // last, quoted
 }  // namespace header_key
 
 enum class Header_Value { small_number, number, text };
@@ -157,19 +162,27 @@ constexpr char BAD_VERSION[] = "run header with a bad version";
 constexpr char OTHER_VERSION[] = "run header of another format version";
 constexpr char NO_PID[] = "run header without a pid";
 constexpr char BAD_PID[] = "run header with a bad pid";
+constexpr char UNQUOTED_REAL[] = "run header with real not quoted";
+constexpr char KEY_TWICE[] = "run header with a key given twice";
+// A value longer than the room its reader gave it (header_value()).
+constexpr char TOO_LONG_VALUE[] = "run header with a value longer than its reader takes";
 }  // namespace header_refusal
 
-// `value` quoted by the header's rule, appended to `out` (`size` bytes, with
-// `length` used): the new length, or 0 when it does not fit.
+// `value` quoted by the header's rule, appended to `line`.
+void append_quoted(Line& line, const char* value);
+// The same, appended to `out` (`size` bytes, with `length` used): the new
+// length, or 0 when it does not fit.
 std::size_t append_quoted(char* out, std::size_t size, std::size_t length, const char* value);
 
 // The value of `key` in a header line, unquoted, into `out` (`size` bytes,
-// zero-terminated). False when the line has no such key, or it or a value
-// before it is not of the header's form (`why` says so; "" for no such key).
-bool header_value(const char* line, const char* key, char* out, std::size_t size, const char** why);
+// zero-terminated). False when the line has no such key (`why` is then
+// ""), when the line is not of the header's form, or when the value does
+// not fit whole (`why` says which).
+bool header_value(std::string_view line, std::string_view key, char* out, std::size_t size,
+                  const char** why);
 
 // True when `line` starts a run.
-bool is_header(const char* line);
+bool is_header(std::string_view line);
 
 // The note that the real library was refused, with its newline, into `out`;
 // its length, or 0 when it does not fit.
@@ -182,12 +195,12 @@ std::size_t write_refusal_note(char* out, std::size_t size, const char* real_pat
 std::size_t write_threads_note(char* out, std::size_t size, unsigned long pid, unsigned long calls);
 
 // True when `line` is a note: for people, no call of the run.
-bool is_note(const char* line);
+bool is_note(std::string_view line);
 
-// Reads a header line's version; false and a reason when it is not one of
-// this format, names no process, or any of its values is not of the
-// header's form.
-bool parse_header(const char* line, int* version, const char** why);
+// Reads a header line (without its line end) and the process it names into
+// `pid`; false and a reason when it is not one of this format's version,
+// names no process, or any of its fields is not of the header's form.
+bool parse_header(std::string_view line, unsigned long* pid, const char** why);
 
 // A call line's keys, in the order the tracing library writes them: what
 // each value is, which calls need it, its largest value (a number's; for
@@ -243,6 +256,8 @@ constexpr char NOT_ONE_BLANK[] = "fields not separated by one blank";
 constexpr char OTHER_LENGTH[] = "len is not this record's data area";
 constexpr char NOT_WHOLE_BYTES[] = "data is not whole bytes of the data area";
 constexpr char NOT_LOWERCASE_HEX[] = "data is not lowercase hex";
+constexpr char KEY_TWICE[] = "a key given twice";
+constexpr char NEITHER_NOTE_NOR_CALL[] = "a line starting with # but not \"# \"";
 // Checked last, as a reader that cannot place a line without it does.
 constexpr char LACKS_TIME[] = "a call line lacks time";
 }  // namespace call_refusal
@@ -251,8 +266,7 @@ constexpr char LACKS_TIME[] = "a call line lacks time";
 // into `data` (MESSAGE_DATA_SIZE bytes, zero beyond the trimmed hex). On
 // failure returns false with a short reason in `why`; `call` and `data` may
 // then hold parts of the line and must not be used.
-bool parse_call(const char* line, std::size_t length, Call* call, std::uint8_t* data,
-                const char** why);
+bool parse_call(std::string_view line, Call* call, std::uint8_t* data, const char** why);
 
 }  // namespace trace_format
 
