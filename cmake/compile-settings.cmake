@@ -1,7 +1,8 @@
 # wuk_compile_settings: the warnings, the build's own definitions, the
 # sanitizers and the symbols' visibility of every target built here, as one
-# INTERFACE target that each of them links PRIVATE. Nothing is set for a whole directory, so a library
-# brought in from outside (GoogleTest in a cross build) keeps its own.
+# INTERFACE target that each of them links PRIVATE. Nothing is set for a
+# whole directory, so a library brought in from outside (GoogleTest in a
+# cross build) keeps its own.
 # wuk_check_compile_settings() fails the configuration on a target that
 # does not link it.
 add_library(wuk_compile_settings INTERFACE)
