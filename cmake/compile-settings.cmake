@@ -1,7 +1,8 @@
-# wuk_compile_settings: the warnings, the build's own definitions and the
-# sanitizers of every target built here, as one INTERFACE target that each
-# of them links PRIVATE. Nothing is set for a whole directory, so a library
-# brought in from outside (GoogleTest in a cross build) keeps its own.
+# wuk_compile_settings: the warnings, the build's own definitions, the
+# sanitizers and the symbols' visibility of every target built here, as one
+# INTERFACE target that each of them links PRIVATE. Nothing is set for a
+# whole directory, so a library brought in from outside (GoogleTest in a
+# cross build) keeps its own.
 # wuk_check_compile_settings() fails the configuration on a target that
 # does not link it.
 add_library(wuk_compile_settings INTERFACE)
@@ -27,17 +28,40 @@ endif()
 if(WUK_WERROR)
   target_compile_options(wuk_compile_settings INTERFACE "$<${code}:-Werror>")
 endif()
+# Position-independent code, and nothing visible outside a shared object
+# but what it exports by name: the controller libraries link the static
+# ones and let out only their three functions. (A DLL exports only what is
+# marked for export.)
+set_property(TARGET wuk_compile_settings PROPERTY INTERFACE_POSITION_INDEPENDENT_CODE ON)
+if(NOT WIN32)
+  target_compile_options(wuk_compile_settings INTERFACE "$<${code}:-fvisibility=hidden>"
+                         "$<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>")
+endif()
 
 if(WIN32)
   # Windows 7 SP1 is the oldest Windows the binaries run on: the system
   # headers then declare nothing newer, so a newer call does not compile
   # unnoticed.
   target_compile_definitions(wuk_compile_settings INTERFACE _WIN32_WINNT=0x0601 WINVER=0x0601)
+  # windows.h without the parts of it that nothing here uses (Winsock 1,
+  # the multimedia and shell headers among them).
+  target_compile_definitions(wuk_compile_settings INTERFACE WIN32_LEAN_AND_MEAN)
   # How the controller library's three functions are called.
   target_compile_definitions(wuk_compile_settings INTERFACE WUKETC_CALL=__${WUKETC_CALLING_CONVENTION})
 else()
   target_compile_definitions(wuk_compile_settings INTERFACE WUKETC_CALL=)
 endif()
+
+# A part's sources of one platform each: for every NAME, NAME_windows.cpp
+# in a Windows build and NAME_posix.cpp in any other, added to `target`.
+function(wuk_platform_sources target)
+  set(platform posix)
+  if(WIN32)
+    set(platform windows)
+  endif()
+  list(TRANSFORM ARGN APPEND _${platform}.cpp OUTPUT_VARIABLE sources)
+  target_sources(${target} PRIVATE ${sources})
+endfunction()
 
 # Every target that compiles code, in the folders from here down whose
 # sources lie under `root`, links wuk_compile_settings.

@@ -22,9 +22,6 @@ constexpr bool keeps_window_open(const Console_Facts& facts) {
 }
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <stdlib.h>
 #include <sys/timeb.h>
 #include <windows.h>

@@ -22,6 +22,7 @@
 #include "link_waits.h"
 #include "ports.h"
 #include "sim_constants.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST(End_To_End, ReaderThatLeavesEarlyStopsNoRequest) {
 TEST(End_To_End, RunWritesItsLogInFewWrites) {
     constexpr int MOST_WRITES = 12;
     Sim_Process sim(with_unit_ports({}));
-    const Counted_Run run = run_counting_writes({WUK_PATH}, RUN_TIMEOUT_MS);
+    const Counted_Run run = run_counting_writes({paths::wuk()}, RUN_TIMEOUT_MS);
     EXPECT_EQ(run.exit_status, 0);
     expect_lines(run.output, START_UP_LOG);
     EXPECT_LE(run.writes, MOST_WRITES);
@@ -634,7 +635,7 @@ TEST(End_To_End, SimulatorStopsOnCtrlCWithItsAnswersOut) {
 // build preloaded in place of the stand-in answers instead, no rebuild.
 TEST(End_To_End, AnotherLibraryTakesTheStandInsPlace) {
     const Finished run =
-        run_program({WUK_PATH}, RUN_TIMEOUT_MS, {std::string("LD_PRELOAD=") + WUK_REFUSING_LINK});
+        run_program({paths::wuk()}, RUN_TIMEOUT_MS, {"LD_PRELOAD=" + paths::refusing_library()});
     EXPECT_EQ(run.exit_status, 1);
     expect_lines(run.output, {"Initate the WuK", " Error!! 42 in etc_Init()"});
 }

@@ -24,6 +24,7 @@
 #include "child_process.h"
 #include "results.h"
 #include "sim_constants.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -592,7 +593,7 @@ TEST(Simulator_Options, UnknownOptionsAreNamedAsGiven) {
     };
     for (const auto& c : cases) {
         const Finished run = run_program(
-            {"/bin/sh", "-c", std::string(WUK_SIM_PATH) + " " + c.words + " 2>&1"}, 3000);
+            {"/bin/sh", "-c", paths::sim() + " " + c.words + " 2>&1"}, 3000);
         EXPECT_EQ(run.exit_status, sim::EXIT_ERROR) << c.words;
         EXPECT_EQ(run.output,
                   std::string("wuk-sim: unknown option '") + c.named + "' (see --help)\n")
@@ -618,7 +619,7 @@ TEST(Simulator_Options, HelpAndUsageErrors) {
         {{"--ports", "0,0,0,0", "--ports-fd", "999"}, sim::EXIT_ERROR},  // not open
     };
     for (const auto& c : cases) {
-        std::vector<std::string> argv = {WUK_SIM_PATH};
+        std::vector<std::string> argv = {paths::sim()};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         const Finished run = run_program(argv, 3000);
         EXPECT_EQ(run.exit_status, c.exit_status) << c.options[0];
@@ -656,7 +657,7 @@ TEST(Simulator_Options, RefusalsNameWhatIsWrong) {
         {{"--bad-frame", "*:noise", "--bad-frame", "*:noise"}, "--bad-frame: * has a kind already"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> argv = {WUK_SIM_PATH, "--ports", "0,0,0,0"};
+        std::vector<std::string> argv = {paths::sim(), "--ports", "0,0,0,0"};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         const Finished run = run_program_in("/", argv, 3000);
         SCOPED_TRACE(c.line);

@@ -12,6 +12,7 @@
 
 #include "results.h"
 #include "controller_link.h"
+#include "test_paths.h"
 #include "trace_run.h"
 
 namespace {
@@ -265,7 +266,7 @@ void expect_replayed(const Bad_Log& c, const Temp_Dir& dir, const Program_Run& r
 }
 
 std::vector<std::string> driver_command(const Bad_Log& c) {
-    std::vector<std::string> command = {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY};
+    std::vector<std::string> command = {paths::link_driver(), paths::replay_library()};
     command.insert(command.end(), c.steps.begin(), c.steps.end());
     return command;
 }
@@ -377,8 +378,8 @@ TEST(Replay_Size, ALogOfAnySizeReplaysRunByRun) {
     for (const Row& row : rows) {
         std::vector<std::string> environment = row.environment;
         environment.push_back("WUKETC_REPLAY=" + dir.file("big.log"));
-        const Program_Run run =
-            run_in(dir.path(), {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init", "write:2772", "read"}, environment);
+        const Program_Run run = run_in(
+            dir.path(), {paths::link_driver(), paths::replay_library(), "init", "write:2772", "read"}, environment);
         EXPECT_EQ(lines_of(run.output),
                   (std::vector<std::string>{"etc_Init 0", "etc_Write 0",
                                             std::string("etc_Read ") + row.read_result + " " + RECORDED}))
@@ -397,7 +398,7 @@ TEST(Replay_Size, ALogOfAnySizeReplaysRunByRun) {
             std::fputs(full_write.c_str(), log);
         ASSERT_EQ(std::fclose(log), 0);
     }
-    const Program_Run run = run_in(dir.path(), {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init"},
+    const Program_Run run = run_in(dir.path(), {paths::link_driver(), paths::replay_library(), "init"},
                                    {"WUKETC_REPLAY=" + dir.file("one-run.log")});
     EXPECT_EQ(lines_of(run.output), std::vector<std::string>{"etc_Init " + MALFORMED});
     EXPECT_EQ(run.errors, "wuketc_gen replay: " + dir.file("one-run.log") +
@@ -411,7 +412,7 @@ TEST(Replay_Pace, RecordedDurationsAreTakenOnRequest) {
     for (std::size_t at; (at = slow.find("dur=0.000100")) != std::string::npos;)
         slow.replace(at, 12, "dur=0.300000");
     spit(dir.file("trace.log"), slow);
-    const std::vector<std::string> command = {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init", "write:2772",
+    const std::vector<std::string> command = {paths::link_driver(), paths::replay_library(), "init", "write:2772",
                                               "read"};
     const std::string log = "WUKETC_REPLAY=" + dir.file("trace.log");
     const Program_Run paced = run_in(dir.path(), command, {log, "WUKETC_REPLAY_PACE=1"});

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "test_paths.h"
 #include "trace_run.h"
 
 namespace {
@@ -15,15 +16,15 @@ TEST(Trace_Cost, NoAllocationPerCall) {
     if (*WUK_VALGRIND_MISSING != '\0') GTEST_SKIP() << WUK_VALGRIND_MISSING;
     Temp_Dir dir;
     auto allocations = [&](int pairs) {
-        std::vector<std::string> command = {WUK_VALGRIND, "--tool=memcheck",
-                                            "--log-file=" + dir.file("vg.txt"), WUK_LINK_DRIVER,
-                                            WUK_TRACE_LIBRARY, "init"};
+        std::vector<std::string> command = {paths::valgrind(), "--tool=memcheck",
+                                            "--log-file=" + dir.file("vg.txt"), paths::link_driver(),
+                                            paths::trace_library(), "init"};
         for (int i = 0; i < pairs; ++i) {
             command.push_back("write:2457:gaps");
             command.push_back("read");
         }
         const Program_Run run = run_in(dir.path(), command,
-                               {"WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY),
+                               {"WUKETC_REAL=" + paths::vendor_library(),
                                 "WUKETC_TRACE_LOG=" + dir.file("trace.log")});
         EXPECT_EQ(run.exit_status, 0);
         const std::string report = slurp(dir.file("vg.txt"));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "test_paths.h"
 #include "trace_run.h"
 
 namespace {
@@ -28,7 +29,7 @@ std::string field(const std::string& header, const std::string& key) {
 std::string header_of_a_run(const Temp_Dir& dir, const std::string& real) {
     const std::string log = dir.file("trace.log");
     std::filesystem::remove(log);
-    run_in(dir.path(), {WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, "init"},
+    run_in(dir.path(), {paths::link_driver(), paths::trace_library(), "init"},
            {"WUKETC_TRACE_LOG=" + log, "WUKETC_REAL=" + real});
     const std::vector<std::string> lines = lines_of(slurp(log));
     return lines.empty() ? "" : lines[0];
@@ -67,7 +68,7 @@ TEST(Trace_Identity, TheTracerTheProgramAndTheSystem) {
     utsname system{};
     ASSERT_EQ(uname(&system), 0);
     EXPECT_EQ(field(header, "tracer_version"), WUK_VERSION) << header;
-    EXPECT_EQ(field(header, "program"), std::filesystem::canonical(WUK_LINK_DRIVER).string()) << header;
+    EXPECT_EQ(field(header, "program"), std::filesystem::canonical(paths::link_driver()).string()) << header;
     EXPECT_EQ(field(header, "os"),
               std::string(system.sysname) + " " + system.release + " " + system.machine)
         << header;
@@ -93,11 +94,11 @@ TEST(Trace_Identity, AMissingRealLibraryHasNoFactsOfItsOwn) {
 TEST(Trace_Identity, TheFirstCallsDurationIsTheRealLibrarysAlone) {
     Temp_Dir dir;
     const std::string real = dir.file("libwuketc_gen_real.so");
-    spit(real, slurp(WUK_VENDOR_LIBRARY));
+    spit(real, slurp(paths::vendor_library()));
     // Sparse: hashed at the speed of the hash, with no room taken.
     std::filesystem::resize_file(real, 768ull << 20);
     const std::string log = dir.file("trace.log");
-    const Program_Run run = run_in(dir.path(), {WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, "init"},
+    const Program_Run run = run_in(dir.path(), {paths::link_driver(), paths::trace_library(), "init"},
                                    {"WUKETC_TRACE_LOG=" + log, "WUKETC_REAL=" + real});
     ASSERT_EQ(run.exit_status, 0) << run.errors;
     const std::vector<std::string> lines = lines_of(slurp(log));

@@ -13,6 +13,7 @@
 
 #include "controller_link.h"
 #include "child_process.h"
+#include "test_paths.h"
 #include "trace_format.h"
 #include "trace_run.h"
 #include "vendor_fill.h"
@@ -29,7 +30,7 @@ bool under_commands() { return std::getenv(TRACE_DRIVER) != nullptr; }
 std::vector<std::string> tracing_driver(const std::vector<std::string>& steps) {
     std::vector<std::string> command =
         under_commands() ? program_command(TRACE_DRIVER)
-                         : std::vector<std::string>{WUK_LINK_DRIVER, WUK_TRACE_LIBRARY};
+                         : std::vector<std::string>{paths::link_driver(), paths::trace_library()};
     command.insert(command.end(), steps.begin(), steps.end());
     return command;
 }
@@ -37,7 +38,7 @@ std::vector<std::string> tracing_driver(const std::vector<std::string>& steps) {
 std::vector<std::string> replaying_driver(const std::vector<std::string>& steps) {
     std::vector<std::string> command =
         std::getenv(REPLAY_DRIVER) != nullptr ? program_command(REPLAY_DRIVER)
-                                              : std::vector<std::string>{WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY};
+                                              : std::vector<std::string>{paths::link_driver(), paths::replay_library()};
     command.insert(command.end(), steps.begin(), steps.end());
     return command;
 }
@@ -45,7 +46,7 @@ std::vector<std::string> replaying_driver(const std::vector<std::string>& steps)
 std::vector<std::string> tracing_environment(const std::string& log) {
     // Wine reads names from the environment in the locale's character set.
     std::vector<std::string> environment = {"WUKETC_TRACE_LOG=" + log, "LC_ALL=C.UTF-8"};
-    if (!under_commands()) environment.push_back("WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY));
+    if (!under_commands()) environment.push_back("WUKETC_REAL=" + paths::vendor_library());
     return environment;
 }
 

@@ -10,6 +10,7 @@
 
 #include "controller_link.h"
 #include "results.h"
+#include "test_paths.h"
 #include "trace_format.h"
 #include "trace_run.h"
 
@@ -28,7 +29,7 @@ std::string untouched_read(unsigned result) {
 }
 
 Program_Run driven(const Temp_Dir& dir, const std::string& library, const std::vector<std::string>& env) {
-    std::vector<std::string> command = {WUK_LINK_DRIVER, library};
+    std::vector<std::string> command = {paths::link_driver(), library};
     command.insert(command.end(), STEPS.begin(), STEPS.end());
     return run_in(dir.path(), command, env);
 }
@@ -48,17 +49,17 @@ TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
     const Refusal rows[] = {
         {"relative_path", true, "wuketc_gen/libwuketc_gen.so", "not an absolute path"},
         // Empty is unset, as for the log's entry: the default.
-        {"empty_entry", true, "", "cannot be loaded: ", folder_of(WUK_TRACE_LIBRARY) + "/libwuketc_gen_real.so"},
+        {"empty_entry", true, "", "cannot be loaded: ", folder_of(paths::trace_library()) + "/libwuketc_gen_real.so"},
         {"missing_file", true, dir.file("none/libwuketc_gen_real.so"), "cannot be loaded: "},
         {"not_a_library", true, dir.file("not-a-library.so"), "cannot be loaded: "},
-        {"the_tracing_library_itself", true, WUK_TRACE_LIBRARY, "is the tracing library itself"},
-        {"lacks_etc_read", true, WUK_PARTIAL_LIBRARY, "lacks etc_Read"},
+        {"the_tracing_library_itself", true, paths::trace_library(), "is the tracing library itself"},
+        {"lacks_etc_read", true, paths::partial_library(), "lacks etc_Read"},
         // Neither is read: a FIFO nobody writes, a device that never ends.
         {"a_fifo", true, dir.file("fifo.so"), "not a regular file"},
         {"a_device_without_end", true, "/dev/zero", "not a regular file"},
         // Shown with '?' for the line break, so that every line stays one.
         {"a_line_break_in_the_path", true, dir.file("real\nlib.so"), "a control character in the path"},
-        {"nothing_beside_it", false, folder_of(WUK_TRACE_LIBRARY) + "/libwuketc_gen_real.so",
+        {"nothing_beside_it", false, folder_of(paths::trace_library()) + "/libwuketc_gen_real.so",
          "cannot be loaded: "},
     };
     const std::string refused = std::to_string(trace_result::REAL_LIBRARY_REFUSED);
@@ -66,7 +67,7 @@ TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
         const std::string log = dir.file(std::string(row.name) + ".log");
         std::vector<std::string> env = {"WUKETC_TRACE_LOG=" + log};
         if (row.entry_set) env.push_back("WUKETC_REAL=" + row.real);
-        const Program_Run run = driven(dir, WUK_TRACE_LIBRARY, env);
+        const Program_Run run = driven(dir, paths::trace_library(), env);
         // At once: a run that hangs is killed long after this.
         EXPECT_LT(run.seconds, 10.0) << row.name;
         // All three calls give the tracing library's own result; the read
@@ -95,8 +96,8 @@ TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
 
 TEST(Trace_Refusal, TheProgramPrintsTheResultAndStops) {
     Temp_Dir dir;
-    const Program_Run run = run_in(dir.path(), {WUK_PATH},
-                           {"LD_LIBRARY_PATH=" + folder_of(WUK_TRACE_LIBRARY), "WUKETC_REAL=relative.so",
+    const Program_Run run = run_in(dir.path(), {paths::wuk()},
+                           {"LD_LIBRARY_PATH=" + folder_of(paths::trace_library()), "WUKETC_REAL=relative.so",
                             "WUKETC_TRACE_LOG=" + dir.file("trace.log")});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.output, "Initate the WuK\n Error!! 250 in etc_Init()\n");
@@ -107,10 +108,10 @@ TEST(Trace_Refusal, TheProgramPrintsTheResultAndStops) {
 // first copy serves, prints that result instead of recursing into a crash.
 TEST(Trace_Refusal, ACopyOfTheTracingLibraryAsTheRealOneIsRefused) {
     Temp_Dir dir;
-    const std::string tracer = slurp(WUK_TRACE_LIBRARY);
+    const std::string tracer = slurp(paths::trace_library());
     spit(dir.file("libwuketc_gen.so"), tracer);
     spit(dir.file("libwuketc_gen_real.so"), tracer);
-    const Program_Run run = run_in(dir.path(), {WUK_PATH},
+    const Program_Run run = run_in(dir.path(), {paths::wuk()},
                                    {"LD_LIBRARY_PATH=" + dir.path(),
                                     "WUKETC_TRACE_LOG=" + dir.file("trace.log")});
     EXPECT_EQ(run.exit_status, 1) << run.errors;
@@ -160,11 +161,11 @@ TEST(Trace_Log, ALogThatCannotBeUsedRefusesTheRun) {
     for (const Row& row : rows) {
         const std::string capture = dir.file(std::string(row.name) + ".capture");
         std::vector<std::string> command = in_mounts;
-        command.insert(command.end(), {WUK_LINK_DRIVER, WUK_TRACE_LIBRARY});
+        command.insert(command.end(), {paths::link_driver(), paths::trace_library()});
         command.insert(command.end(), steps.begin(), steps.end());
         const Program_Run run = run_in(dir.path(), command,
                                        {"WUKETC_TRACE_LOG=" + row.log, "WUK_VENDOR_CAPTURE=" + capture,
-                                        "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)});
+                                        "WUKETC_REAL=" + paths::vendor_library()});
         EXPECT_EQ(run.exit_status, 0) << row.name << ": " << run.errors;
         EXPECT_EQ(run.output, all_refused) << row.name;
         EXPECT_EQ(lines_of(run.errors), std::vector<std::string>{"wuketc_gen trace: cannot use log \"" + row.log +
@@ -179,7 +180,7 @@ TEST(Trace_Log, ALogThatCannotBeUsedRefusesTheRun) {
 TEST(Trace_Log, TheDefaultLogIsAppendedRunByRun) {
     Temp_Dir dir;
     for (int run = 0; run < 2; ++run)
-        ASSERT_EQ(driven(dir, WUK_TRACE_LIBRARY, {"WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)})
+        ASSERT_EQ(driven(dir, paths::trace_library(), {"WUKETC_REAL=" + paths::vendor_library()})
                       .exit_status,
                   0);
     int headers = 0, calls = 0;
@@ -212,8 +213,8 @@ TEST(Trace_Log, ARunCutOffMidLineLeavesTheNextHeaderWhole) {
         Temp_Dir dir;
         spit(dir.file("wuketc_trace.log"), cut);
         std::vector<std::string> command = row.around;
-        command.insert(command.end(), {WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, "init"});
-        ASSERT_EQ(run_in(dir.path(), command, {"WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)})
+        command.insert(command.end(), {paths::link_driver(), paths::trace_library(), "init"});
+        ASSERT_EQ(run_in(dir.path(), command, {"WUKETC_REAL=" + paths::vendor_library()})
                       .exit_status,
                   0)
             << row.name;

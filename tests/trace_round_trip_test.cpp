@@ -19,6 +19,7 @@
 
 #include "child_process.h"
 #include "hex_text.h"
+#include "test_paths.h"
 #include "trace_format.h"
 #include "trace_run.h"
 
@@ -98,7 +99,7 @@ TEST_P(Round_Trip, ReplayShowsWhatTheTraceSaw) {
         std::vector<std::string> options = with_unit_ports();
         options.insert(options.end(), c.simulator_options.begin(), c.simulator_options.end());
         Sim_Process sim(options);
-        traced = traced_run(dir, log, WUK_STAND_IN_LIBRARY);
+        traced = traced_run(dir, log, paths::stand_in_library());
     }
     ASSERT_EQ(traced.exit_status, 0) << traced.output << traced.errors;
     EXPECT_EQ(traced.errors, "");
@@ -147,7 +148,7 @@ TEST(Round_Trip_Ignore, LeftOutOffsetsAreNotReported) {
     const std::string log = dir.file("trace.log");
     {
         Sim_Process sim(with_unit_ports());
-        ASSERT_EQ(traced_run(dir, log, WUK_STAND_IN_LIBRARY).exit_status, 0);
+        ASSERT_EQ(traced_run(dir, log, paths::stand_in_library()).exit_status, 0);
     }
     const Program_Run replayed = replayed_run(dir, log, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"});
     EXPECT_EQ(replayed.exit_status, 0);
@@ -173,7 +174,7 @@ Three_Runs run_three_ways(const Temp_Dir& dir, const std::string& log, const std
                           std::vector<std::string> environment = {}) {
     std::vector<std::string> direct_environment = environment;
     direct_environment.push_back("LD_LIBRARY_PATH=" + folder_of(library));
-    Program_Run direct = run_in(dir.path(), {WUK_PATH}, direct_environment);
+    Program_Run direct = run_in(dir.path(), {paths::wuk()}, direct_environment);
     Program_Run traced = traced_run(dir, log, library, std::move(environment));
     Program_Run replayed = replayed_run(dir, log, std::move(replay_environment));
     return {std::move(direct), std::move(traced), std::move(replayed)};
@@ -183,7 +184,7 @@ TEST(Vendor_Results, TracedAndReplayedTheProgramPrintsTheSameLines) {
     if (under_commands()) GTEST_SKIP() << "the round trip alone runs under the commands";
     Temp_Dir dir;
     const std::string log = dir.file("trace.log");
-    const auto [direct, traced, replayed] = run_three_ways(dir, log, WUK_VENDOR_LIBRARY);
+    const auto [direct, traced, replayed] = run_three_ways(dir, log, paths::vendor_library());
 
     // The vendor's 1 from a read, 0xc8 from a read and 200 from a write.
     for (const char* text : {"Read command ID: 2772   Serial number: WK042117\n   Software version: "
@@ -232,7 +233,7 @@ TEST(Vendor_Habits, TheLogHoldsTheProgramsCallsAsTheProgramMadeThem) {
         Temp_Dir dir;
         const std::string log = dir.file("trace.log");
         const auto [direct, traced, replayed] =
-            run_three_ways(dir, log, WUK_VENDOR_LIBRARY, {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"},
+            run_three_ways(dir, log, paths::vendor_library(), {"WUKETC_REPLAY_IGNORE=2457:8-11,2459:4-9"},
                            {std::string("WUK_VENDOR_HABIT=") + row.habit});
 
         ASSERT_EQ(direct.exit_status, 0) << direct.output;
@@ -293,10 +294,10 @@ TEST(Lossless, TheLogHoldsExactlyWhatCrossedTheLibraryBoundary) {
     Temp_Dir dir;
     const std::string log = dir.file("trace.log"), capture = dir.file("vendor.bin");
     const Program_Run run = run_in(dir.path(),
-                           {WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, "init", "write:2457:full", "read",
+                           {paths::link_driver(), paths::trace_library(), "init", "write:2457:full", "read",
                             "write:2459:gaps", "read", "write:1405:zero", "read", "read", "read",
                             "write:4242:gaps"},
-                           {"WUKETC_TRACE_LOG=" + log, "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY),
+                           {"WUKETC_TRACE_LOG=" + log, "WUKETC_REAL=" + paths::vendor_library(),
                             "WUK_VENDOR_CAPTURE=" + capture});
     ASSERT_EQ(run.exit_status, 0) << run.errors;
     const std::vector<Crossing> logged = crossings_in_log(slurp(log));
@@ -343,9 +344,9 @@ void place_libraries(const Temp_Dir& dir, const std::string& folder, const std::
     namespace fs = std::filesystem;
     fs::create_directory(dir.file(folder));
     fs::create_directory(dir.file(planted));
-    fs::copy_file(WUK_TRACE_LIBRARY, dir.file(folder + "/libwuketc_gen.so"));
-    fs::copy_file(WUK_VENDOR_LIBRARY, dir.file(folder + "/libwuketc_gen_real.so"));
-    fs::copy_file(WUK_REFUSING_LIBRARY, dir.file(planted + "/libwuketc_gen_real.so"));
+    fs::copy_file(paths::trace_library(), dir.file(folder + "/libwuketc_gen.so"));
+    fs::copy_file(paths::vendor_library(), dir.file(folder + "/libwuketc_gen_real.so"));
+    fs::copy_file(paths::refusing_library(), dir.file(planted + "/libwuketc_gen_real.so"));
 }
 
 TEST(Real_Library, FoundBesideTheTracingLibraryNotInTheWorkingDirectory) {
@@ -353,7 +354,7 @@ TEST(Real_Library, FoundBesideTheTracingLibraryNotInTheWorkingDirectory) {
     // The planted one in the working directory.
     place_libraries(dir, "lib", "work");
     const Program_Run run = run_in(dir.file("work"),
-                           {WUK_LINK_DRIVER, dir.file("lib/libwuketc_gen.so"), "init", "write:2455"},
+                           {paths::link_driver(), dir.file("lib/libwuketc_gen.so"), "init", "write:2455"},
                            {"WUKETC_TRACE_LOG=" + dir.file("trace.log")});
     EXPECT_EQ(run.output, "etc_Init 0\netc_Write 200\n") << run.errors;
     EXPECT_NE(slurp(dir.file("trace.log")).find(" real=\"" + dir.file("lib/libwuketc_gen_real.so") + "\"\n"),
@@ -369,7 +370,7 @@ TEST(Real_Library, ASymbolicLinkIsFollowedToItsFolder) {
     std::filesystem::create_symlink(dir.file("target/libwuketc_gen.so"),
                                     dir.file("lib/libwuketc_gen.so"));
     const Program_Run run = run_in(dir.path(),
-                                   {WUK_LINK_DRIVER, dir.file("lib/libwuketc_gen.so"), "init", "write:2455"},
+                                   {paths::link_driver(), dir.file("lib/libwuketc_gen.so"), "init", "write:2455"},
                                    {"WUKETC_TRACE_LOG=" + dir.file("trace.log")});
     EXPECT_EQ(run.output, "etc_Init 0\netc_Write 200\n") << run.errors;
 }

@@ -16,6 +16,7 @@
 #include "catalogue.h"
 #include "child_process.h"
 #include "hex_text.h"
+#include "test_paths.h"
 #include "trace_format.h"
 #include "trace_run.h"
 #include "tshark.h"
@@ -91,7 +92,7 @@ TEST(Wireshark_Round_Trip, TsharkReadsWhatTheProjectsReaderReadsAndTheProgramPri
                                 {{"--silent", "2460", "--unsolicited", "1408"}, {}, ""}};
     for (Traced& run : runs) {
         Sim_Process sim(with_unit_ports(run.options));
-        run.program = traced_run(dir, log, WUK_STAND_IN_LIBRARY);
+        run.program = traced_run(dir, log, paths::stand_in_library());
         ASSERT_EQ(run.program.exit_status, 0) << run.program.output << run.program.errors;
         sim.stop();
         run.sim_log = sim.log();
@@ -161,7 +162,7 @@ class Capture {
 public:
     Capture(const Temp_Dir& dir, const std::string& file)
         : err_(dir.file("dumpcap.errors")),
-          dumpcap_({WUK_DUMPCAP, "-i", "lo", "-f", "tcp", "-w", file}, err_) {}
+          dumpcap_({paths::dumpcap(), "-i", "lo", "-f", "tcp", "-w", file}, err_) {}
 
     // True once dumpcap says it captures.
     bool started() const {
@@ -188,7 +189,7 @@ void captured_run(const Temp_Dir& dir, const std::string& capture_file, const st
     ASSERT_TRUE(capture.started()) << capture.errors();
     {
         Sim_Process sim(with_unit_ports(faults));
-        const Program_Run program = traced_run(dir, log, WUK_STAND_IN_LIBRARY);
+        const Program_Run program = traced_run(dir, log, paths::stand_in_library());
         ASSERT_EQ(program.exit_status, 0) << program.output << program.errors;
         ASSERT_TRUE(sim.wait_for_log(injected, 1000)) << sim.log();
     }

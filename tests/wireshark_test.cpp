@@ -17,6 +17,7 @@
 #include "child_process.h"
 #include "fields.h"
 #include "results.h"
+#include "test_paths.h"
 #include "trace_format.h"
 #include "trace_run.h"
 #include "tshark.h"
@@ -175,8 +176,8 @@ std::string fixture_log() {
 // The plugin reads lines by the format's own table, put in by the build: its
 // template spells no key of a line and no reason a line is refused.
 TEST(Wireshark_Template, SpellsNoKeyAndNoRefusalOfTheFormat) {
-    std::ifstream in(WUKETC_LUA_TEMPLATE);
-    ASSERT_TRUE(in) << WUKETC_LUA_TEMPLATE;
+    std::ifstream in(paths::plugin_template());
+    ASSERT_TRUE(in) << paths::plugin_template();
     const std::string lua((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     namespace tf = trace_format;
     std::vector<std::string> refusals = {
@@ -408,13 +409,13 @@ TEST(Wireshark_Header, AProgramPathOfAnyTextIsOneFieldReadAlikeByBothReaders) {
         const std::string folder = dir.file(row.folder);
         std::filesystem::create_directory(folder);
         const std::string program = std::filesystem::canonical(folder).string() + "/link_driver";
-        std::filesystem::copy_file(WUK_LINK_DRIVER, program);
+        std::filesystem::copy_file(paths::link_driver(), program);
         std::filesystem::permissions(program, std::filesystem::perms::owner_all);
         const std::string log = dir.file("trace.log");
-        std::vector<std::string> command = {program, WUK_TRACE_LIBRARY};
+        std::vector<std::string> command = {program, paths::trace_library()};
         command.insert(command.end(), steps.begin(), steps.end());
         const Program_Run traced = run_in(dir.path(), command,
-                                          {"WUKETC_TRACE_LOG=" + log, "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)});
+                                          {"WUKETC_TRACE_LOG=" + log, "WUKETC_REAL=" + paths::vendor_library()});
         ASSERT_EQ(traced.exit_status, 0) << traced.errors;
         const std::vector<std::string> lines = lines_of(slurp(log));
         ASSERT_EQ(lines.size(), 1 + steps.size()) << slurp(log);
@@ -424,7 +425,7 @@ TEST(Wireshark_Header, AProgramPathOfAnyTextIsOneFieldReadAlikeByBothReaders) {
         ASSERT_TRUE(trace_format::header_value(lines[0].c_str(), "program", value, sizeof value, &why)) << why;
         EXPECT_EQ(value, program);
         ASSERT_TRUE(trace_format::header_value(lines[0].c_str(), "real", value, sizeof value, &why)) << why;
-        EXPECT_EQ(value, std::string(WUK_VENDOR_LIBRARY));
+        EXPECT_EQ(value, paths::vendor_library());
 
         const Tshark_Fields run = tshark_fields(dir, log, {"wuketc.program", "wuketc.real"});
         expect_clean(run);
@@ -432,9 +433,9 @@ TEST(Wireshark_Header, AProgramPathOfAnyTextIsOneFieldReadAlikeByBothReaders) {
         // tshark prints a line break of a field as "\n".
         std::string shown;
         for (char c : program) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-        EXPECT_EQ(run.rows[0], (std::vector<std::string>{shown, WUK_VENDOR_LIBRARY}));
+        EXPECT_EQ(run.rows[0], (std::vector<std::string>{shown, paths::vendor_library()}));
 
-        command[1] = WUK_REPLAY_LIBRARY;
+        command[1] = paths::replay_library();
         const Program_Run replayed = run_in(dir.path(), command, {"WUKETC_REPLAY=" + log});
         EXPECT_EQ(replayed.output, traced.output) << replayed.errors;
         EXPECT_EQ(split_replay_err(replayed.errors).rest, "");
@@ -550,7 +551,7 @@ TEST(Wireshark_Damaged_Log, BadLinesAreFlaggedWithTheirReasonAndTheRestDecoded) 
     // bad line, whose one line of standard error names the line and why.
     const auto replay_reason = [&](const Bad_Line& bad) {
         spit(dir.file("one.log"), std::string(HEADER) + "\n" + INIT + "\n" + bad.line + "\n");
-        const Program_Run replayed = run_in(dir.path(), {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init", "read"},
+        const Program_Run replayed = run_in(dir.path(), {paths::link_driver(), paths::replay_library(), "init", "read"},
                                             {"WUKETC_REPLAY=" + dir.file("one.log")});
         std::string reason = split_replay_err(replayed.errors).rest;
         const std::string at = "wuketc_gen replay: " + dir.file("one.log") + ":3: ";
@@ -590,8 +591,8 @@ TEST(Wireshark_Damaged_Log, ALineCutByAFullDiskIsMarkedAndRefusedByBothReaders) 
         "\"$2\" \"$3\" init write:2457:full write:2457:full write:2457:full >/dev/null;"
         "rm filler; \"$2\" \"$3\" init >/dev/null; cp trace.log \"$4\"";
     const Program_Run made = run_in(dir.path(), {"unshare", "-m", "sh", "-c", script, "sh", dir.file("disk"),
-                                                 WUK_LINK_DRIVER, WUK_TRACE_LIBRARY, dir.file("trace.log")},
-                                    {"WUKETC_TRACE_LOG=trace.log", "WUKETC_REAL=" + std::string(WUK_VENDOR_LIBRARY)});
+                                                 paths::link_driver(), paths::trace_library(), dir.file("trace.log")},
+                                    {"WUKETC_TRACE_LOG=trace.log", "WUKETC_REAL=" + paths::vendor_library()});
     ASSERT_EQ(made.exit_status, 0) << made.errors;
     ASSERT_NE(made.errors.find("tracing is off: cannot write log"), std::string::npos) << made.errors;
     const std::vector<std::string> lines = lines_of(slurp(dir.file("trace.log")));
@@ -603,7 +604,7 @@ TEST(Wireshark_Damaged_Log, ALineCutByAFullDiskIsMarkedAndRefusedByBothReaders) 
     EXPECT_TRUE(trace_format::is_header(lines[cut].c_str())) << lines[cut];
 
     const Program_Run replayed =
-        run_in(dir.path(), {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init", "write:2772", "read"},
+        run_in(dir.path(), {paths::link_driver(), paths::replay_library(), "init", "write:2772", "read"},
                {"WUKETC_REPLAY=" + dir.file("trace.log"), "WUKETC_REPLAY_RUN=1"});
     const std::string cut_short = std::to_string(replay_result::CUT_SHORT);
     EXPECT_EQ(replayed.output.rfind("etc_Init " + cut_short + "\n", 0), 0u) << replayed.output;
@@ -656,7 +657,7 @@ TEST(Wireshark_Damaged_Log, ALongLineAndCrOnlyLineEndsAreRefusedByBothReaders) {
         }
         EXPECT_EQ(flagged, row.packets);
 
-        const Program_Run replayed = run_in(dir.path(), {WUK_LINK_DRIVER, WUK_REPLAY_LIBRARY, "init", "read"},
+        const Program_Run replayed = run_in(dir.path(), {paths::link_driver(), paths::replay_library(), "init", "read"},
                                             {"WUKETC_REPLAY=" + dir.file("bad.log")});
         EXPECT_EQ(split_replay_err(replayed.errors).rest, "wuketc_gen replay: " + dir.file("bad.log") + ":" +
                                                               std::to_string(row.bad_line) + ": " + row.reason + "\n");
@@ -734,7 +735,7 @@ TEST(Wireshark_Reading, APcapngCopyStillNamesItsDissector) {
     const std::string home = dir.file("bare-home");
     const Program_Run bare =
         run_in(dir.path(),
-               {WUK_TSHARK, "-r", dir.file("copy.pcapng"), "-T", "fields", "-e", "exported_pdu.prot_name"},
+               {paths::tshark(), "-r", dir.file("copy.pcapng"), "-T", "fields", "-e", "exported_pdu.prot_name"},
                {"HOME=" + home});
     EXPECT_EQ(bare.exit_status, 0) << bare.errors;
     const std::vector<std::string> names = lines_of(bare.output);

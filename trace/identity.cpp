@@ -1,41 +1,24 @@
 #include "identity.h"
 
-#include <cstdio>
-#include <cstring>
-
+#include "line.h"
 #include "trace_format.h"
 
 namespace identity {
-namespace {
-
-// Appends to a fixed buffer; remembers whether anything did not fit.
-struct Fields {
-    char* out;
-    std::size_t size;
-    std::size_t length;
-    bool overflow;
-
-    void add(const char* key, const char* value, bool quoted) {
-        if (overflow) return;
-        const int n = std::snprintf(out + length, size - length, quoted ? " %s=" : " %s=%s", key, value);
-        if (n < 0 || static_cast<std::size_t>(n) >= size - length) {
-            overflow = true;
-            return;
-        }
-        length += static_cast<std::size_t>(n);
-        if (!quoted) return;
-        length = trace_format::append_quoted(out, size, length, value);
-        overflow = length == 0;
-    }
-};
-
-}  // namespace
 
 const char* describe(const char* real_path, char* out, std::size_t size) {
     if (size == 0) return nullptr;
-    Fields fields{out, size, 0, false};
-    out[0] = '\0';
-    fields.add(trace_format::header_key::TRACER_VERSION, WUK_VERSION, false);
+    Line line{out, size};
+    namespace key = trace_format::header_key;
+    // ` key="value"`: the value quoted by the log's rule into the line's
+    // room, which the line then takes; one that does not fit cuts the line.
+    auto quoted = [&](const char* name, const char* value) {
+        line.format(" %s=", name);
+        char* room = line.take(0);
+        const std::size_t n =
+            room != nullptr ? trace_format::append_quoted(room, size - line.length(), 0, value) : 0;
+        line.take(n != 0 ? n : size);
+    };
+    line.format(" %s=%s", key::TRACER_VERSION, WUK_VERSION);
 
     os::File_Facts facts{};
     char sha256[os::SHA256_HEX_SIZE];
@@ -45,31 +28,29 @@ const char* describe(const char* real_path, char* out, std::size_t size) {
                           : hashed == os::Hashed::changed   ? "changed while it was read"
                                                             : nullptr;
     if (hashed == os::Hashed::ok || hashed == os::Hashed::unreadable) {
-        char number[24];
-        std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(facts.size));
-        fields.add(trace_format::header_key::REAL_SIZE, number, false);
+        line.format(" %s=%llu", key::REAL_SIZE, static_cast<unsigned long long>(facts.size));
         char mtime[trace_format::UTC_TEXT_SIZE];
         trace_format::format_utc(facts.mtime_us, mtime);
-        fields.add(trace_format::header_key::REAL_MTIME, mtime, false);
-        if (hashed == os::Hashed::ok) fields.add(trace_format::header_key::REAL_SHA256, sha256, false);
+        line.format(" %s=%s", key::REAL_MTIME, mtime);
+        if (hashed == os::Hashed::ok) line.format(" %s=%s", key::REAL_SHA256, sha256);
         char version[os::VERSION_SIZE];
         if (os::file_version(real_path, version, sizeof version))
-            fields.add(trace_format::header_key::REAL_VERSION, version, false);
+            line.format(" %s=%s", key::REAL_VERSION, version);
     }
 
     static char program[4096];
     if (os::program_path(program, sizeof program)) {
-        fields.add(trace_format::header_key::PROGRAM, program, true);
+        quoted(key::PROGRAM, program);
         char version[os::VERSION_SIZE];
         if (os::file_version(program, version, sizeof version))
-            fields.add(trace_format::header_key::PROGRAM_VERSION, version, false);
+            line.format(" %s=%s", key::PROGRAM_VERSION, version);
     }
 
     char system[128];
     os::system_name(system, sizeof system);
-    fields.add(trace_format::header_key::OS, system, true);
+    quoted(key::OS, system);
 
-    if (fields.overflow) out[0] = '\0';
+    if (line.overflow()) out[0] = '\0';
     return refused;
 }
 

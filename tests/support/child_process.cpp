@@ -21,6 +21,7 @@
 
 #include "ports.h"
 #include "sim_constants.h"
+#include "test_paths.h"
 
 extern char** environ;
 
@@ -361,7 +362,7 @@ Sim_Process::Sim_Process(std::vector<std::string> options, Log_Reader reader) : 
     const bool by_file = command != nullptr && *command != '\0';
     std::string folder = (std::filesystem::temp_directory_path() / "wuk-sim-ports-XXXXXX").string();
     if (by_file && mkdtemp(&folder[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
-    std::vector<std::string> argv = program_command(SIM_COMMAND, WUK_SIM_PATH);
+    std::vector<std::string> argv = program_command(SIM_COMMAND, paths::sim());
     if (by_file)
         argv.insert(argv.end(), {sim::PORTS_FILE_OPTION, folder + "/ports"});
     else

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "test_paths.h"
+
 struct Finished {
     int exit_status;  // -1 when killed for running past its time
     std::string output;  // standard output
@@ -81,7 +83,7 @@ private:
 // `entry` (such as "cmake/wine-run.sh PREFIX wuk.exe"), or the program as
 // built here when the entry is unset or empty.
 std::vector<std::string> program_command(const char* entry,
-                                         const std::string& built_here = WUK_PATH);
+                                         const std::string& built_here = paths::wuk());
 
 // The lines of a text, each without its newline and without the CR that
 // Windows' text-mode output puts before it.

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "test_paths.h"
+
 namespace {
 constexpr int RUN_TIMEOUT_MS = 20000;  // a hang, not a slow run
 }
@@ -53,7 +55,7 @@ Program_Run traced_run(const Temp_Dir& dir, const std::string& log, const std::s
                        std::vector<std::string> environment) {
     environment.push_back("WUKETC_TRACE_LOG=" + log);
     if (!under(TRACE_COMMAND)) {
-        environment.push_back("LD_LIBRARY_PATH=" + folder_of(WUK_TRACE_LIBRARY));
+        environment.push_back("LD_LIBRARY_PATH=" + folder_of(paths::trace_library()));
         environment.push_back("WUKETC_REAL=" + real);
     }
     return run_in(dir.path(), program_command(TRACE_COMMAND), environment);
@@ -63,7 +65,7 @@ Program_Run replayed_run(const Temp_Dir& dir, const std::string& log,
                          std::vector<std::string> environment) {
     environment.push_back("WUKETC_REPLAY=" + log);
     if (!under(REPLAY_COMMAND))
-        environment.push_back("LD_LIBRARY_PATH=" + folder_of(WUK_REPLAY_LIBRARY));
+        environment.push_back("LD_LIBRARY_PATH=" + folder_of(paths::replay_library()));
     return run_in(dir.path(), program_command(REPLAY_COMMAND), environment);
 }
 

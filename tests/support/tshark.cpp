@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "child_process.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::vector<std::string> split(const std::string& line, char separator) {
 Program_Run run_tshark(const Temp_Dir& dir, const std::vector<std::string>& arguments) {
     const std::string home = dir.file("tshark-home");
     std::filesystem::create_directories(home);
-    std::vector<std::string> command = {WUK_TSHARK, "-X", std::string("lua_script:") + WUKETC_LUA};
+    std::vector<std::string> command = {paths::tshark(), "-X", "lua_script:" + paths::plugin()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return run_in(dir.path(), command, {"HOME=" + home, "XDG_CONFIG_HOME=" + home});
 }
