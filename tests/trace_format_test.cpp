@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "line.h"
 #include "trace_format.h"
 
 namespace {
@@ -155,8 +156,11 @@ TEST(Trace_Format, HeaderValuesAreQuotedByOneRuleAndReadBackWhole) {
         "",
     };
     for (const char* text : texts) {
-        char identity[512] = " program=";
-        ASSERT_GT(trace_format::append_quoted(identity, sizeof identity, std::strlen(identity), text), 0u);
+        char identity[512];
+        Line quoted(identity, sizeof identity);
+        quoted.text(" program=");
+        trace_format::append_quoted(quoted, text);
+        ASSERT_FALSE(quoted.overflow()) << text;
         char line[1024];
         const std::size_t n = trace_format::write_header(line, sizeof line, 17, "2026-12-22T09:45:51.000000Z",
                                                          identity, text);

@@ -9,14 +9,9 @@ const char* describe(const char* real_path, char* out, std::size_t size) {
     if (size == 0) return nullptr;
     Line line{out, size};
     namespace key = trace_format::header_key;
-    // ` key="value"`: the value quoted by the log's rule into the line's
-    // room, which the line then takes; one that does not fit cuts the line.
     auto quoted = [&](const char* name, const char* value) {
         line.format(" %s=", name);
-        char* room = line.take(0);
-        const std::size_t n =
-            room != nullptr ? trace_format::append_quoted(room, size - line.length(), 0, value) : 0;
-        line.take(n != 0 ? n : size);
+        trace_format::append_quoted(line, value);
     };
     line.format(" %s=%s", key::TRACER_VERSION, WUK_VERSION);
 

@@ -256,13 +256,6 @@ void append_quoted(Line& line, const char* value) {
     line.text("\"");
 }
 
-std::size_t append_quoted(char* out, std::size_t size, std::size_t length, const char* value) {
-    if (length >= size) return 0;
-    Line line(out + length, size - length);
-    append_quoted(line, value);
-    return line.overflow() ? 0 : length + line.length();
-}
-
 const Header_Field HEADER_FIELDS[] = {
     {header_key::VERSION, "Log format version", Header_Value::small_number},
     {header_key::PID, "Process id", Header_Value::small_number},

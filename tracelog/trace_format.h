@@ -170,9 +170,6 @@ constexpr char TOO_LONG_VALUE[] = "run header with a value longer than its reade
 
 // `value` quoted by the header's rule, appended to `line`.
 void append_quoted(Line& line, const char* value);
-// The same, appended to `out` (`size` bytes, with `length` used): the new
-// length, or 0 when it does not fit.
-std::size_t append_quoted(char* out, std::size_t size, std::size_t length, const char* value);
 
 // The value of `key` in a header line, unquoted, into `out` (`size` bytes,
 // zero-terminated). False when the line has no such key (`why` is then
