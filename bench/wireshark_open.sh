@@ -3,9 +3,10 @@
 # packets saved as pcapng and read without it (tshark's own start-up,
 # reading and printing): as `tshark -r` prints it (the one-line summary,
 # each packet's Info column) and with every field dissected (`-V`, the
-# whole tree of each packet), each pair run alternately by one hyperfine
-# invocation. Prints hyperfine's report, then each command's median, least
-# and greatest time and each pair's ratio of medians.
+# whole tree of each packet). Hyperfine runs the four commands in rounds of
+# one run each, the log and its pcapng in turn first; the script prints each
+# command's median, least and greatest time, and each pair's ratio, the
+# median of each round's own (WUK_BENCH_RUNS rounds, 10).
 #   bench/wireshark_open.sh [BUILD [LOG]]   (default: build, as tools/test-all.sh makes it)
 # Without LOG it writes one through the tracing library over the stand-in
 # against wuk-sim: WUK_BENCH_LOG_RUNS (1,000) runs of the test driver, each
@@ -46,16 +47,31 @@ fi
 tshark -X "lua_script:$plugin" -r "$log" -w "$work/calls.pcapng"
 echo "$(grep -c '^# wuketc_trace ' "$log") runs, $(grep -vc '^#' "$log") calls, $(wc -c < "$log") bytes"
 
-hyperfine -N --warmup 1 --runs "${WUK_BENCH_RUNS:-5}" --export-json "$work/times.json" \
-    -n "log with the plugin" "tshark -X lua_script:$plugin -r $log" \
-    -n "pcapng without it" "tshark -r $work/calls.pcapng" \
-    -n "log with the plugin, every field (-V)" "tshark -X lua_script:$plugin -r $log -V" \
-    -n "pcapng without it (-V)" "tshark -r $work/calls.pcapng -V"
-python3 - "$work/times.json" <<'REPORT'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-for r in results:
-    print(f"{r['command']:40} median {r['median']:.3f} s ({r['min']:.3f} to {r['max']:.3f} s, {len(r['times'])} runs)")
-for log, pcapng in zip(results[0::2], results[1::2]):
-    print(f"{log['command']:40} {log['median'] / pcapng['median']:.2f} times the pcapng's")
+# Rounds of one run each, the log and its pcapng alternately first: a
+# round's ratio is of two runs side by side in time. -N: each command
+# started directly, no shell whose start-up would be in both times.
+rounds=${WUK_BENCH_RUNS:-10}
+summary=(-n "log" "tshark -X lua_script:$plugin -r $log" -n "pcapng" "tshark -r $work/calls.pcapng")
+tree=(-n "log -V" "tshark -X lua_script:$plugin -r $log -V" -n "pcapng -V" "tshark -r $work/calls.pcapng -V")
+for ((r = 1; r <= rounds; r++)); do
+  if ((r % 2 == 0)); then
+    set -- "${summary[@]:3:3}" "${summary[@]:0:3}" "${tree[@]:3:3}" "${tree[@]:0:3}"
+  else
+    set -- "${summary[@]}" "${tree[@]}"
+  fi
+  hyperfine -N --warmup 1 --runs 1 --export-json "$work/round-$r.json" "$@" >"$work/hyperfine.log" 2>&1 ||
+    { cat "$work/hyperfine.log" >&2; exit 1; }
+done
+python3 - "$work" "$rounds" <<'REPORT'
+import json, statistics, sys
+work, rounds = sys.argv[1], int(sys.argv[2])
+times = [{r["command"]: r["median"] for r in json.load(open(f"{work}/round-{i}.json"))["results"]}
+         for i in range(1, rounds + 1)]
+for name in ("log", "pcapng", "log -V", "pcapng -V"):
+    t = [round_[name] for round_ in times]
+    print(f"tshark -r {name:10} median {statistics.median(t):.3f} s ({min(t):.3f} to {max(t):.3f} s, {rounds} rounds)")
+for log, pcapng in (("log", "pcapng"), ("log -V", "pcapng -V")):
+    ratios = [round_[log] / round_[pcapng] for round_ in times]
+    print(f"tshark -r {log:10} {statistics.median(ratios):.2f} times the pcapng's "
+          f"({min(ratios):.2f} to {max(ratios):.2f}, each round's own)")
 REPORT
