@@ -1,11 +1,19 @@
 // The Wireshark plugin on what a real run leaves: the log of the tracing
 // library (the stand-in as the real library, wuk-sim with faults on the
 // unit's ports) as tshark reads it against what the project's own reader
-// reads from the same file and what the program printed and sent; and a
-// capture of the same traffic on loopback, whose frames are the log's
-// writes byte for byte. Each test runs in a network of its own.
+// reads from the same file and what the program printed and sent; the
+// failed steps that the verdict line names and the plugin's expert
+// warnings, step by step; and a capture of the same traffic on loopback,
+// whose frames are the log's writes byte for byte. Each test runs in a
+// network of its own.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <regex>
@@ -13,10 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "Control.h"
 #include "catalogue.h"
 #include "child_process.h"
 #include "hex_text.h"
-#include "test_paths.h"
+#include "start_up.h"
 #include "trace_format.h"
 #include "trace_run.h"
 #include "tshark.h"
@@ -157,26 +166,151 @@ TEST(Wireshark_Round_Trip, TsharkReadsWhatTheProjectsReaderReadsAndTheProgramPri
     EXPECT_EQ(by_run[2].count("get_seconds"), 0u);
 }
 
-// dumpcap on loopback, writing `file`, stopped and awaited when it goes.
+// --- one voice: the verdict's failed steps are the plugin's warnings ------
+
+// A step's name as the verdict line gives it: its progress line up to " - ".
+std::string step_name(int code) {
+    const std::string progress = command_info(code)->progress;
+    return progress.substr(0, std::min(progress.find(" - "), progress.find('\n')));
+}
+
+// The steps that the verdict line ("wuk: N of 9 steps failed: NAME (WHY);
+// NAME (WHY)") names as failed, in the run's order.
+std::vector<std::string> verdict_failures(const std::string& verdict) {
+    std::vector<std::string> failed;
+    for (const start_up::Step& step : start_up::STEPS) {
+        const std::string named = step_name(step.code) + " (";
+        if (verdict.find(": " + named) != std::string::npos || verdict.find("; " + named) != std::string::npos)
+            failed.push_back(step_name(step.code));
+    }
+    return failed;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find(separator, at)) != std::string::npos; at = end + 1)
+        parts.push_back(text.substr(at, end - at));
+    parts.push_back(text.substr(at));
+    return parts;
+}
+
+constexpr unsigned long WARNING = 0x00600000;  // _ws.expert.severity of a warning, Wireshark's PI_WARN
+
+// The steps on whose calls (a write and the reads after it) the plugin
+// raised an expert item at warning or above, by the name of the step of
+// the write's message, in the log's order. `rows` are of wuketc.fn,
+// wuketc.id and _ws.expert.severity. A step with two, or such an item
+// outside a step, fails the test.
+std::vector<std::string> plugin_failures(const std::vector<std::vector<std::string>>& rows) {
+    std::map<std::string, std::string> step_of;  // message ID -> step name
+    for (const start_up::Step& step : start_up::STEPS)
+        step_of[std::to_string(command_info(step.code)->message_id)] = step_name(step.code);
+    std::vector<std::string> failed;
+    std::string step;  // "" outside a step
+    int warnings = 0;
+    const auto close = [&] {
+        EXPECT_LE(warnings, 1) << step;
+        if (warnings > 0) failed.push_back(step);
+        warnings = 0;
+    };
+    for (const std::vector<std::string>& row : rows) {
+        const bool write = row[0] == std::to_string(static_cast<int>(trace_format::Function::etc_Write) + 1);
+        const bool read = row[0] == std::to_string(static_cast<int>(trace_format::Function::etc_Read) + 1);
+        if (!read) {
+            close();
+            step = write ? step_of[row[1]] : "";
+        }
+        for (const std::string& severity : split(row[2], ','))
+            if (!severity.empty() && std::stoul(severity) >= WARNING) {
+                EXPECT_FALSE(step.empty()) << "a warning outside a step";
+                ++warnings;
+            }
+    }
+    close();
+    return failed;
+}
+
+struct Agreement_Row {
+    const char* name;
+    std::vector<std::string> faults;  // wuk-sim's
+    std::size_t failed;               // steps: that the fault was injected at all
+};
+
+void PrintTo(const Agreement_Row& row, std::ostream* os) { *os << row.name; }
+
+class Wireshark_Agreement : public ::testing::TestWithParam<Agreement_Row> {};
+
+// The end-to-end fault table's runs, traced: the plugin raises exactly one
+// warning for each step that the verdict names as failed, on the call that
+// decided it, and none elsewhere.
+TEST_P(Wireshark_Agreement, ThePluginsWarningsAreTheVerdictsFailedSteps) {
+    const Agreement_Row& row = GetParam();
+    Temp_Dir dir;
+    const std::string log = dir.file("wuketc_trace.log");
+    Program_Run program;
+    {
+        Sim_Process sim(with_unit_ports(row.faults));
+        program = traced_run(dir, log, paths::stand_in_library());
+    }
+    ASSERT_EQ(program.exit_status, 0) << program.output << program.errors;
+    const std::vector<std::string> verdict = verdict_failures(program.verdict);
+    EXPECT_EQ(verdict.size(), row.failed) << program.verdict;
+
+    const Tshark_Fields seen = tshark_fields(dir, log, {"wuketc.fn", "wuketc.id", "_ws.expert.severity"});
+    expect_clean(seen);
+    EXPECT_EQ(plugin_failures(seen.rows), verdict) << program.verdict;
+}
+
+const std::vector<std::string> SILENT_FOR_EVERY_STEP = {
+    "--silent", "2772", "--silent", "2460", "--silent", "2455", "--silent", "2457", "--silent",
+    "2459", "--silent", "1406", "--silent", "1407", "--silent", "1405", "--silent", "2450"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Wireshark_Agreement,
+    ::testing::Values(Agreement_Row{"good_run", {}, 0}, Agreement_Row{"silent_for_get_time", {"--silent", "2460"}, 1},
+                      Agreement_Row{"silent_for_every_step", SILENT_FOR_EVERY_STEP, 9},
+                      Agreement_Row{"unit_refuses_its_dsrc_configuration", {"--result", "2455=7"}, 1},
+                      Agreement_Row{"dropped_after_three_requests", {"--drop-after", "3"}, 6},
+                      Agreement_Row{"one_unsolicited_record", {"--unsolicited", "1408"}, 8},
+                      Agreement_Row{"time_answered_under_no_message", {"--bad-frame", "2460:unknown"}, 1}),
+    [](const ::testing::TestParamInfo<Agreement_Row>& info) { return std::string(info.param.name); });
+
+// --- a live capture -------------------------------------------------------
+
+// dumpcap on loopback, writing `file`, stopped and awaited when it goes. It
+// takes, beside the traffic, datagrams to loopback's discard port that the
+// test sends to learn how far the capture has come.
 class Capture {
 public:
     Capture(const Temp_Dir& dir, const std::string& file)
-        : err_(dir.file("dumpcap.errors")),
-          dumpcap_({paths::dumpcap(), "-i", "lo", "-f", "tcp", "-w", file}, err_) {}
+        : file_(file),
+          err_(dir.file("dumpcap.errors")),
+          dumpcap_({paths::dumpcap(), "-i", "lo", "-f", "tcp or udp dst port 9", "-w", file}, err_) {}
 
-    // True once dumpcap says it captures.
-    bool started() const {
-        for (int i = 0; i < 100; ++i) {
-            if (slurp(err_).find("Capturing on") != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Sends `marker` until the capture's file holds it: everything sent
+    // before it is captured then. False when it does not come in time.
+    bool holds(const std::string& marker) const {
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in discard{};
+        discard.sin_family = AF_INET;
+        discard.sin_port = htons(9);
+        discard.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool held = false;
+        for (int i = 0; i < 400 && !held; ++i) {
+            sendto(s, marker.data(), marker.size(), 0, reinterpret_cast<const sockaddr*>(&discard), sizeof discard);
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            held = slurp(file_).find(marker) != std::string::npos;
         }
-        return false;
+        close(s);
+        return held;
     }
     // Its exit status.
     int stop() { return dumpcap_.stop(); }
     std::string errors() const { return slurp(err_); }
 
 private:
+    std::string file_;
     std::string err_;
     Background_Program dumpcap_;
 };
@@ -186,15 +320,14 @@ private:
 void captured_run(const Temp_Dir& dir, const std::string& capture_file, const std::string& log,
                   const std::vector<std::string>& faults, const std::string& injected) {
     Capture capture(dir, capture_file);
-    ASSERT_TRUE(capture.started()) << capture.errors();
+    ASSERT_TRUE(capture.holds("wuk capture started")) << capture.errors();
     {
         Sim_Process sim(with_unit_ports(faults));
         const Program_Run program = traced_run(dir, log, paths::stand_in_library());
         ASSERT_EQ(program.exit_status, 0) << program.output << program.errors;
         ASSERT_TRUE(sim.wait_for_log(injected, 1000)) << sim.log();
     }
-    // Let the last segments reach the capture before it stops.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(capture.holds("wuk capture complete")) << capture.errors();
     ASSERT_EQ(capture.stop(), 0) << capture.errors();
 }
 

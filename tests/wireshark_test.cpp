@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -43,11 +42,6 @@ std::string call_line(int seq, const char* fn, int result, const std::string& id
 }
 
 std::string zeros(std::size_t bytes) { return std::string(2 * bytes, '0'); }
-
-// A line of the fixture as process `pid` logs it.
-std::string replace_pid(std::string line, const char* pid) {
-    return line.replace(line.find("pid=4711"), 8, std::string("pid=") + pid);
-}
 
 struct Field_Case {
     const char* name;
@@ -164,48 +158,13 @@ std::vector<std::string> message_filters() {
 
 const std::vector<std::string> CALL_FIELDS = {"wuketc.run", "wuketc.seq",    "wuketc.fn",
                                               "wuketc.result", "wuketc.id", "wuketc.len",
-                                              "_ws.col.Info", "_ws.expert.message"};
+                                              "_ws.col.Info"};
 
 std::string fixture_log() {
     std::string log = std::string(HEADER) + "\n" + INIT + "\n";
     int seq = 2;
     for (const Field_Case& c : FIELD_CASES) log += call_line(seq++, c.fn, c.result, c.id, c.data) + "\n";
     return log;
-}
-
-// The plugin reads lines by the format's own table, put in by the build: its
-// template spells no key of a line and no reason a line is refused.
-TEST(Wireshark_Template, SpellsNoKeyAndNoRefusalOfTheFormat) {
-    std::ifstream in(paths::plugin_template());
-    ASSERT_TRUE(in) << paths::plugin_template();
-    const std::string lua((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    namespace tf = trace_format;
-    std::vector<std::string> refusals = {
-        tf::CUT_REFUSAL, tf::TOO_LONG_REFUSAL, tf::CONTROL_REFUSAL,
-        tf::header_refusal::NOT_A_HEADER, tf::header_refusal::NOT_KEY_VALUE,
-        tf::header_refusal::UNCLOSED_QUOTE, tf::header_refusal::BAD_ESCAPE,
-        tf::header_refusal::NOT_ONE_BLANK, tf::header_refusal::NO_VERSION,
-        tf::header_refusal::BAD_VERSION, tf::header_refusal::OTHER_VERSION,
-        tf::header_refusal::NO_PID, tf::header_refusal::BAD_PID, tf::TWO_PROCESSES_REFUSAL,
-        tf::call_refusal::NOT_KEY_VALUE, tf::call_refusal::UNCLOSED_QUOTE,
-        tf::call_refusal::NOT_ONE_BLANK, tf::call_refusal::OTHER_LENGTH,
-        tf::call_refusal::NOT_WHOLE_BYTES, tf::call_refusal::NOT_LOWERCASE_HEX,
-        tf::call_refusal::LACKS_TIME};
-    for (std::size_t i = 0; i < tf::CALL_KEY_COUNT; ++i)
-        if (*tf::CALL_KEYS[i].refusal != '\0') refusals.push_back(tf::CALL_KEYS[i].refusal);
-    for (std::size_t i = 0; i < tf::CALL_GROUP_COUNT; ++i) refusals.push_back(tf::CALL_GROUPS[i].lacking);
-    for (const std::string& text : refusals)
-        EXPECT_EQ(lua.find(text), std::string::npos) << "the template spells \"" << text << "\"";
-
-    // A key as a line holds it, "key=" after a blank, a quote or the start
-    // of a line.
-    std::vector<std::string> keys;
-    for (std::size_t i = 0; i < tf::CALL_KEY_COUNT; ++i) keys.push_back(tf::CALL_KEYS[i].key);
-    for (std::size_t i = 0; i < tf::HEADER_FIELD_COUNT; ++i) keys.push_back(tf::HEADER_FIELDS[i].key);
-    for (const std::string& key : keys)
-        for (const char before : {' ', '"', '\'', '\n', '^'})
-            EXPECT_EQ(lua.find(before + key + "="), std::string::npos)
-                << "the template spells " << before << key << "=";
 }
 
 TEST(Wireshark_Fields, TheFixtureCoversEveryMessageInBothDirectionsAndEveryField) {
@@ -256,9 +215,6 @@ TEST(Wireshark_Fields, EveryFieldOfEveryMessageHasItsValue) {
         if (c.info) {
             EXPECT_EQ(row[6], c.info);
         }
-        // A nonzero result is a warning (the unit's own, and answers out of
-        // turn, are Expert_Items' own tests).
-        EXPECT_EQ(row[7].find(std::string(c.fn) + " returned ") != std::string::npos, c.result != 0) << row[7];
         for (std::size_t f = 0; f < filters.size(); ++f) {
             const auto expected = c.fields.find(filters[f]);
             EXPECT_EQ(row[CALL_FIELDS.size() + f], expected == c.fields.end() ? "" : expected->second)
@@ -286,7 +242,7 @@ TEST(Wireshark_Fields, EachCallIsAPacketAtItsOwnTimeAndRunsAreCounted) {
 
 // A log is written by one run at a time: a run is its header and the lines
 // up to the next, whatever process they name; a call of another process
-// than its run's header is an expert error naming both.
+// than its run's header is noted, naming both.
 TEST(Wireshark_Fields, RunsAreToldApartByTheirHeadersAndAnotherProcessIsFlagged) {
     Temp_Dir dir;
     auto with_pid = [](std::string line, const char* pid) {
@@ -307,7 +263,7 @@ TEST(Wireshark_Fields, RunsAreToldApartByTheirHeadersAndAnotherProcessIsFlagged)
         const std::vector<std::vector<std::string>> expected = {
             {"1", "100", ""},
             {"2", "200", ""},
-            {"2", "100", "lines of two processes in one run: pid=200 and pid=100"},
+            {"2", "100", "a call of another process than its run's: pid=100, the run's pid=200"},
             {"2", "200", ""},
             {"2", "", ""},
             {"2", "200", ""}};
@@ -318,41 +274,46 @@ TEST(Wireshark_Fields, RunsAreToldApartByTheirHeadersAndAnotherProcessIsFlagged)
 // --- the expert items: every failed step --------------------------------
 
 // Each log (after a header and etc_Init) and the expert items its calls
-// raise, packet by packet ("" for none), in one pass and in two: a unit
-// result byte that is not 0, an answer out of turn (a read whose ID is not
-// that of the write before it in its run), a call that did not succeed.
-TEST(Wireshark_Expert_Items, EachFailedStepIsAnExpertItem) {
+// raise, packet by packet ("" for none), with their severities, in one pass
+// and in two: one warning on the call that decided each failed step, by
+// step_rule's order (a refused write, a read with no record, a record that
+// is not the request's answer, a unit result byte that is not 0), and none
+// elsewhere.
+TEST(Wireshark_Expert_Items, EachFailedStepIsOneWarningOnTheCallThatDecidedIt) {
     const std::string write_2455 = call_line(2, "etc_Write", 0, "2455", "");
+    const std::string warning = "6291456", note = "4194304";
     struct Row {
         const char* name;
         std::vector<std::string> calls;
-        std::vector<std::string> experts;
+        std::vector<std::string> experts;  // message, then severity
     };
     const std::vector<Row> rows = {
         {"the_unit_answers_with_result_7",
          {write_2455, call_line(3, "etc_Read", 0, "2455", "07")},
-         {"", "The unit answered 2455 DSRC configuration with result 7"}},
+         {"", "the unit answered 2455 DSRC configuration with result 7/" + warning}},
         {"the_unit_answers_with_result_0", {write_2455, call_line(3, "etc_Read", 0, "2455", "")}, {"", ""}},
         {"the_unit_result_of_a_two_byte_answer",
          {call_line(2, "etc_Write", 0, "1405", "0102"), call_line(3, "etc_Read", 0, "1405", "0004")},
-         {"", "The unit answered 1405 TRX power mode with result 4"}},
+         {"", "the unit answered 1405 TRX power mode with result 4/" + warning}},
         {"an_answer_to_another_write",
          {call_line(2, "etc_Write", 0, "1406", "01000009"), call_line(3, "etc_Read", 0, "1405", "000000")},
-         {"", "An answer out of turn: 1405 TRX power mode, after a write of 1406 TRX carrier frequency"}},
-        {"an_answer_with_no_write_before_it", {call_line(2, "etc_Read", 1, "2772", "")},
-         {"An answer out of turn: 2772 version, with no write before it,etc_Read returned 1"}},
-        {"an_unsolicited_message_answers_no_write", {write_2455, call_line(3, "etc_Read", 1, "1423", "")},
-         {"", "etc_Read returned 1"}},
-        {"a_read_that_failed_is_no_answer", {write_2455, call_line(3, "etc_Read", 3, "2772", "")},
-         {"", "etc_Read returned 3 (nothing arrived in time)"}},
-        {"a_write_the_unit_refused", {call_line(2, "etc_Write", 4, "2455", "")},
-         {"etc_Write returned 4 (connection lost)"}},
-        {"a_call_of_another_process", {replace_pid(write_2455, "4712")},
-         {"lines of two processes in one run: pid=4711 and pid=4712"}},
-        // Turns are counted in each run: a new run's first read follows no write.
-        {"turns_within_a_run",
+         {"", "the answer to 1406 TRX carrier frequency is 1405 TRX power mode/" + warning}},
+        // An unasked record in the answer's place is out of turn, whatever its
+        // result byte; a read result of 1 counts as a delivery.
+        {"an_unsolicited_record_in_the_answers_place", {write_2455, call_line(3, "etc_Read", 1, "1423", "")},
+         {"", "the answer to 2455 DSRC configuration is 1423 unsolicited 1423, a message the unit sends unasked/" +
+                  warning}},
+        {"a_read_that_failed", {write_2455, call_line(3, "etc_Read", 3, "2772", "")},
+         {"", "etc_Read returned 3 (nothing arrived in time)/" + warning}},
+        // Decided on the write: its read adds nothing, whatever it holds.
+        {"a_write_the_library_refused", {call_line(2, "etc_Write", 4, "2455", ""), call_line(3, "etc_Read", 4, "2455", "")},
+         {"etc_Write returned 4 (connection lost)/" + warning, ""}},
+        {"a_read_with_no_write_before_it", {call_line(2, "etc_Read", 0, "2772", "")},
+         {"a read after no request of its run/" + note}},
+        // Steps are paired in each run: a new run's first read follows no write.
+        {"steps_within_a_run",
          {write_2455, std::string(HEADER), INIT, call_line(2, "etc_Read", 0, "2455", "")},
-         {"", "", "", "An answer out of turn: 2455 DSRC configuration, with no write before it"}},
+         {"", "", "", "a read after no request of its run/" + note}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -361,11 +322,13 @@ TEST(Wireshark_Expert_Items, EachFailedStepIsAnExpertItem) {
         for (const std::string& call : row.calls) log += call + "\n";
         spit(dir.file("steps.log"), log);
         for (const std::vector<std::string>& passes : {std::vector<std::string>{}, std::vector<std::string>{"-2"}}) {
-            const Tshark_Fields run = tshark_fields(dir, dir.file("steps.log"), {"_ws.expert.message"}, passes);
+            const Tshark_Fields run =
+                tshark_fields(dir, dir.file("steps.log"), {"_ws.expert.message", "_ws.expert.severity"}, passes);
             expect_clean(run);
             ASSERT_EQ(run.rows.size(), 2 + row.calls.size());
             std::vector<std::string> experts;
-            for (std::size_t i = 2; i < run.rows.size(); ++i) experts.push_back(run.rows[i][0]);
+            for (std::size_t i = 2; i < run.rows.size(); ++i)
+                experts.push_back(run.rows[i][0].empty() ? "" : run.rows[i][0] + "/" + run.rows[i][1]);
             EXPECT_EQ(experts, row.experts) << (passes.empty() ? "one pass" : "two passes");
         }
     }
@@ -442,19 +405,16 @@ TEST(Wireshark_Header, AProgramPathOfAnyTextIsOneFieldReadAlikeByBothReaders) {
     }
 }
 
-// Every field of the header, by its key; the real library quoted, and as
-// logs written before it was quoted hold it, the rest of the line.
+// Every field of the header, by its key, quoted values unquoted.
 TEST(Wireshark_Header, TheHeadersIdentityIsFields) {
     const std::string identity =
         "# wuketc_trace version=1 pid=23865 start=2026-12-22T09:53:23.356989Z tracer_version=1.0.0 "
         "real_size=137038 real_mtime=2026-12-22T09:51:25.882087Z real_sha256=93be32e6 "
         "real_version=1.0.0.0 program=\"C:\\\\wuk\\\\wuk.exe\" program_version=1.0.0.1 "
         "os=\"Windows 6.1.7601 WOW64\" ";
-    for (const std::string real :
-         {"real=\"C:\\\\wuk\\\\wuketc_gen_real.dll\"", "real=C:\\wuk\\wuketc_gen_real.dll"}) {
-        SCOPED_TRACE(real);
+    {
         Temp_Dir dir;
-        const std::string header = identity + real;
+        const std::string header = identity + "real=\"C:\\\\wuk\\\\wuketc_gen_real.dll\"";
         spit(dir.file("h.log"), header + "\n");
         const std::vector<std::pair<std::string, std::string>> expected = {
             {"wuketc.version", "1"}, {"wuketc.pid", "23865"}, {"wuketc.start", "2026-12-22T09:53:23.356989Z"},
@@ -473,115 +433,68 @@ TEST(Wireshark_Header, TheHeadersIdentityIsFields) {
     }
 }
 
-// --- a damaged log --------------------------------------------------------
+// --- a damaged log: the plugin reads leniently, the replay judges -------
 
-struct Bad_Line {
-    const char* name;
-    std::string line;
-    const char* reason;  // as the plugin and the project's own reader give it
-};
+constexpr char NOT_A_LINE[] = "Not a line of the trace log: the replay names why";
 
-const std::string GOOD_TAIL = " dur=0.000040 id=2455 name=\"DSRC configuration\" len=7052 data=07";
-const std::string TIME = "time=2026-12-22T09:45:52.000000Z t=0.800000";
-
-const std::vector<Bad_Line> BAD_LINES = {
-    {"seq_zero", TIME + " seq=0 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "bad seq"},
-    {"unknown_function", TIME + " seq=3 pid=4711 fn=etc_Close result=0" + GOOD_TAIL, "bad fn"},
-    {"result_too_big", TIME + " seq=3 pid=4711 fn=etc_Read result=256" + GOOD_TAIL, "bad result"},
-    {"bad_pid", TIME + " seq=3 pid=x fn=etc_Read result=0" + GOOD_TAIL, "bad pid"},
-    // Every call names its process: a log is written by one run at a time.
-    {"no_pid", TIME + " seq=3 fn=etc_Read result=0" + GOOD_TAIL, "a call line lacks seq, pid, fn, result or dur"},
-    {"no_dur", TIME + " seq=3 pid=4711 fn=etc_Read result=0 id=2455 len=7052 data=07",
-     "a call line lacks seq, pid, fn, result or dur"},
-    {"half_byte", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=2455 len=7052 data=070",
-     "data is not whole bytes of the data area"},
-    {"upper_case", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=2455 len=7052 data=0A",
-     "data is not lowercase hex"},
-    {"other_record", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=2455 len=100 data=07",
-     "len is not this record's data area"},
-    {"no_data", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=2455 len=7052",
-     "a record line lacks id, len or data"},
-    {"init_without_ports", TIME + " seq=3 pid=4711 fn=etc_Init result=0 dur=0.1 address=127.0.0.1 final=0",
-     "an etc_Init line lacks address, ports or final"},
-    {"open_quote", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=2455 name=\"DSRC len=7052 data=07",
-     "a quoted value without its closing quote"},
-    // Any value that opens with a quote is quoted, not only the name's.
-    {"quote_opens_a_value", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=\"2455 name=\"DSRC\" len=7052 data=07",
-     "fields not separated by one blank"},
-    {"two_blanks", TIME + "  seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "a field that is not key=value"},
-    {"after_a_quote", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=0.1 id=2455 name=\"DSRC\"x len=7052 data=07",
-     "fields not separated by one blank"},
-    {"trailing_blank", TIME + " seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL + " ",
-     "fields not separated by one blank"},
-    {"words", "the unit was switched off here", "a field that is not key=value"},
-    {"empty", "", "a call line lacks seq, pid, fn, result or dur"},
-    // A packet needs its time: a line without one is no line of the format.
-    {"no_time", "t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "a call line lacks time"},
-    {"bad_time", "time=2026-12-22 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
-    {"t_out_of_range", "time=2026-12-22T09:45:52.000000Z t=9223372036854775808.000000 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL,
-     "bad t"},
-    {"dur_out_of_range", TIME + " seq=3 pid=4711 fn=etc_Read result=0 dur=1000000001.0 id=2455 len=7052 data=07", "bad dur"},
-    {"seq_past_a_double", TIME + " seq=9007199254740992 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "bad seq"},
-    {"impossible_date_and_time", "time=2027-13-45T99:99:99.000000Z t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL,
-     "bad time"},
-    {"february_30", "time=2027-02-30T04:00:00.000000Z t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
-    {"february_29_of_a_common_year", "time=2100-02-29T04:00:00.000000Z t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL,
-     "bad time"},
-    {"second_60", "time=2027-02-03T04:00:60.000000Z t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
-    {"hour_24", "time=2027-02-03T24:00:00.000000Z t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "bad time"},
-    // A letter where the form has a digit, in the fraction that no date check reads.
-    {"letter_for_a_digit", "time=2027-02-03T04:00:00.00000dZ t=0.8 seq=3 pid=4711 fn=etc_Read result=0" + GOOD_TAIL,
-     "bad time"},
-    // A CR alone ends no line: it is a control character in one.
-    {"a_carriage_return_inside", TIME + " seq=3\r pid=4711 fn=etc_Read result=0" + GOOD_TAIL, "a control character in the line"},
-    {"a_tab_inside", TIME + " seq=3 pid=4711 fn=etc_Read\tresult=0" + GOOD_TAIL, "a control character in the line"},
-    {"cut_and_ended_by_the_next_run", TIME + " seq=3 pid=4711 fn=etc_Re\x18", "a line cut short, ended by the next run"},
-    {"a_note_with_a_control_character", "# a note\x01", "a control character in the line"},
-};
-
-TEST(Wireshark_Damaged_Log, BadLinesAreFlaggedWithTheirReasonAndTheRestDecoded) {
-    Temp_Dir dir;
-    std::string log = std::string(HEADER) + "\n" + INIT + "\n";
-    for (const Bad_Line& bad : BAD_LINES) log += bad.line + "\n" + call_line(2, "etc_Read", 0, "2455", "07") + "\n";
-    spit(dir.file("damaged.log"), log);
-    const Tshark_Fields run = tshark_fields(
-        dir, dir.file("damaged.log"),
-        {"wuketc.line", "wuketc.seq", "wuketc.unit_result", "_ws.expert.message", "_ws.expert.severity"});
-    // The project's own reader: the replay of the header, the init and the
-    // bad line, whose one line of standard error names the line and why.
-    const auto replay_reason = [&](const Bad_Line& bad) {
-        spit(dir.file("one.log"), std::string(HEADER) + "\n" + INIT + "\n" + bad.line + "\n");
-        const Program_Run replayed = run_in(dir.path(), {paths::link_driver(), paths::replay_library(), "init", "read"},
-                                            {"WUKETC_REPLAY=" + dir.file("one.log")});
-        std::string reason = split_replay_err(replayed.errors).rest;
-        const std::string at = "wuketc_gen replay: " + dir.file("one.log") + ":3: ";
-        if (reason.rfind(at, 0) != 0) return "(" + replayed.errors + ")";
-        reason = reason.substr(at.size(), reason.find('\n') - at.size());
-        const std::string call_line = "not a call line of the trace format: ";
-        return reason.rfind(call_line, 0) == 0 ? reason.substr(call_line.size()) : reason;
+// An odd line among good ones (each an etc_Write, so that no step is
+// judged on it): no Lua error, the line flagged by one expert item, and the
+// steps around it decoded. A line that can be split into key=value fields
+// is shown with a note on what is odd; one that cannot is one packet.
+TEST(Wireshark_Damaged_Log, AnOddLineIsFlaggedOnceAndItsNeighboursDecoded) {
+    const std::string time = "time=2026-12-22T09:45:52.000000Z t=0.800000";
+    const std::string tail = " dur=0.000040 id=2772 name=\"version\" len=7052 data=";
+    const struct {
+        const char* name;
+        std::string line;
+        const char* expert;
+    } rows[] = {
+        {"words", "the unit was switched off here", NOT_A_LINE},
+        {"an_unclosed_quote", time + " seq=3 pid=4711 fn=etc_Write result=0 dur=0.1 id=2772 name=\"version len=7052",
+         NOT_A_LINE},
+        {"a_line_longer_than_wireshark_reads_at_once", std::string(65535, 'x') + " " + time, NOT_A_LINE},
+        {"a_key_the_format_does_not_know", time + " seq=3 pid=4711 fn=etc_Write result=0 colour=blue" + tail,
+         "a key that the log's format does not know: colour"},
+        {"february_30", "time=2027-02-30T04:00:00.000000Z t=0.8 seq=3 pid=4711 fn=etc_Write result=0" + tail,
+         "time=2027-02-30T04:00:00.000000Z is no time"},
+        {"a_result_out_of_range", time + " seq=3 pid=4711 fn=etc_Write result=256" + tail,
+         "result=256 does not fit its field"},
+        {"a_function_of_no_library", time + " seq=3 pid=4711 fn=etc_Close result=0" + tail,
+         "fn=etc_Close does not fit its field; no function of the library"},
+        {"cut_and_ended_by_the_next_run", time + " seq=3 pid=4711 fn=etc_Wr\x18", NOT_A_LINE},
     };
+    std::string log = std::string(HEADER) + "\n" + INIT + "\n";
+    for (const auto& row : rows)
+        log += row.line + "\n" + call_line(4, "etc_Write", 0, "2455", "") + "\n" +
+               call_line(5, "etc_Read", 0, "2455", "07") + "\n";
+    // The log's last line, cut where its run was stopped.
+    log += time + " seq=6 pid=4711 fn=etc_Re";
+    Temp_Dir dir;
+    spit(dir.file("odd.log"), log);
+    const Tshark_Fields run = tshark_fields(dir, dir.file("odd.log"),
+                                            {"wuketc.line", "wuketc.seq", "wuketc.unit_result", "_ws.expert.message"});
     expect_clean(run);
-    ASSERT_EQ(run.rows.size(), 2 + 2 * BAD_LINES.size());
-    for (std::size_t i = 0; i < BAD_LINES.size(); ++i) {
-        const Bad_Line& bad = BAD_LINES[i];
-        SCOPED_TRACE(bad.name);
-        const std::vector<std::string>& flagged = run.rows[2 + 2 * i];
-        EXPECT_EQ(flagged[0], std::to_string(3 + 2 * i));
-        EXPECT_EQ(flagged[1], "");
-        EXPECT_EQ(flagged[3], std::string("Not a line of the trace log: ") + bad.reason);
-        EXPECT_EQ(flagged[4], "8388608");  // an error
-        const std::vector<std::string>& after = run.rows[3 + 2 * i];
-        EXPECT_EQ(after[1], "2");
-        EXPECT_EQ(after[2], "7");
-        EXPECT_EQ(after[3].find("Not a line"), std::string::npos) << after[3];
-
-        EXPECT_EQ(replay_reason(bad), bad.reason);
+    ASSERT_EQ(run.rows.size(), 3 + 3 * std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const std::vector<std::string>& odd = run.rows[2 + 3 * i];
+        EXPECT_EQ(odd[0], std::to_string(3 + 3 * i));
+        EXPECT_EQ(odd[3], rows[i].expert);
+        const std::vector<std::string>& write = run.rows[3 + 3 * i];
+        const std::vector<std::string>& read = run.rows[4 + 3 * i];
+        EXPECT_EQ(write[1], "4");
+        EXPECT_EQ(write[3], "");
+        EXPECT_EQ(read[1], "5");
+        EXPECT_EQ(read[2], "7");
+        EXPECT_EQ(read[3], "the unit answered 2455 DSRC configuration with result 7");
     }
+    EXPECT_EQ(run.rows.back()[3], NOT_A_LINE);
 }
 
 // A disk that fills part-way through a line (a small tmpfs of a mount
 // namespace of the test's own): the next run ends that line marked as cut,
-// the replay refuses its run naming the line, and the plugin flags it.
+// the replay refuses its run naming the line and why, and the plugin flags
+// it.
 TEST(Wireshark_Damaged_Log, ALineCutByAFullDiskIsMarkedAndRefusedByBothReaders) {
     Temp_Dir dir;
     std::filesystem::create_directory(dir.file("disk"));
@@ -613,55 +526,11 @@ TEST(Wireshark_Damaged_Log, ALineCutByAFullDiskIsMarkedAndRefusedByBothReaders) 
 
     const Tshark_Fields seen = tshark_fields(dir, dir.file("trace.log"), {"wuketc.line", "_ws.expert.message"});
     ASSERT_GE(seen.rows.size(), cut);
-    EXPECT_EQ(seen.rows[cut - 1][1], std::string("Not a line of the trace log: ") + trace_format::CUT_REFUSAL);
+    EXPECT_EQ(seen.rows[cut - 1][1], NOT_A_LINE);
     for (std::size_t i = 0; i < seen.rows.size(); ++i)
         if (i != cut - 1) {
-            EXPECT_EQ(seen.rows[i][1].find("Not a line"), std::string::npos) << "line " << i + 1;
+            EXPECT_EQ(seen.rows[i][1].find(NOT_A_LINE), std::string::npos) << "line " << i + 1;
         }
-}
-
-// Two logs that the two readers once read apart: a line longer than
-// Wireshark reads at once (its pieces after the first are flagged too,
-// never decoded, whatever they hold), and a log with CR-only line ends
-// (one line of control characters). Each is refused by both, at the same
-// line and for the same reason.
-TEST(Wireshark_Damaged_Log, ALongLineAndCrOnlyLineEndsAreRefusedByBothReaders) {
-    const std::string evil = call_line(2, "etc_Read", 0, "2772", "4556494c4556494c");  // "EVILEVIL"
-    struct Row {
-        const char* name;
-        std::string log;
-        int bad_line;
-        std::size_t packets;  // of the bad line
-        const char* reason;
-    };
-    const Row rows[] = {
-        {"a_line_longer_than_wireshark_reads_at_once",
-         std::string(HEADER) + "\n" + INIT + "\n" + std::string(65535, 'x') + evil + "\n" + evil + "\n", 3, 2,
-         "line longer than any of the trace format"},
-        {"cr_only_line_ends", std::string(HEADER) + "\r" + INIT + "\r" + evil + "\r", 1, 1,
-         "a control character in the line"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Temp_Dir dir;
-        spit(dir.file("bad.log"), row.log);
-        const Tshark_Fields run =
-            tshark_fields(dir, dir.file("bad.log"), {"wuketc.line", "wuketc.seq", "_ws.expert.message"});
-        expect_clean(run);
-        std::size_t flagged = 0;
-        for (const std::vector<std::string>& packet : run.rows) {
-            if (packet[0] != std::to_string(row.bad_line)) continue;
-            ++flagged;
-            EXPECT_EQ(packet[1], "");
-            EXPECT_EQ(packet[2], std::string("Not a line of the trace log: ") + row.reason);
-        }
-        EXPECT_EQ(flagged, row.packets);
-
-        const Program_Run replayed = run_in(dir.path(), {paths::link_driver(), paths::replay_library(), "init", "read"},
-                                            {"WUKETC_REPLAY=" + dir.file("bad.log")});
-        EXPECT_EQ(split_replay_err(replayed.errors).rest, "wuketc_gen replay: " + dir.file("bad.log") + ":" +
-                                                              std::to_string(row.bad_line) + ": " + row.reason + "\n");
-    }
 }
 
 TEST(Wireshark_Damaged_Log, AFileOfAnotherKindIsNotTakenForALog) {
@@ -681,6 +550,7 @@ TEST(Wireshark_Reading, LineEndsCompressionAndTwoPassesGiveTheSamePackets) {
     for (char c : log) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     spit(dir.file("lf.log"), log);
     spit(dir.file("crlf.log"), crlf);
+    spit(dir.file("bom.log"), "\xef\xbb\xbf" + log);  // UTF-8's byte-order mark, as Notepad writes it
     spit(dir.file("gz.log"), log);
     ASSERT_EQ(run_program({"gzip", "-n", "-f", dir.file("gz.log")}, GZIP_TIMEOUT_MS).exit_status, 0);
 
@@ -696,6 +566,7 @@ TEST(Wireshark_Reading, LineEndsCompressionAndTwoPassesGiveTheSamePackets) {
         std::vector<std::string> options;
     } readings[] = {
         {"CR LF", dir.file("crlf.log"), {}},
+        {"a byte-order mark", dir.file("bom.log"), {}},
         {"gzip", dir.file("gz.log.gz"), {}},
         {"two passes", dir.file("lf.log"), {"-2"}},
         {"two passes over CR LF", dir.file("crlf.log"), {"-2"}},

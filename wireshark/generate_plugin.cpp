@@ -1,8 +1,9 @@
 // Writes the Wireshark plugin wuketc.lua: the template's generic Lua code
 // with the tables it reads put in at its marker line, each made from the
 // one place that holds it here: the message catalogue, the field table,
-// the result texts, the port roles, the frame layout and the trace log's
-// format. No message ID, offset or name is written in the template.
+// the result texts, the rule for a failed step, the port roles, the frame
+// layout and the trace log's keys. No message ID, offset, key or number of
+// the rule is written in the template.
 //
 //   wuketc_lua_gen TEMPLATE OUTPUT
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <utility>
 
 #include "catalogue.h"
 #include "controller_link.h"
@@ -140,48 +140,13 @@ const char* value_name(trace_format::Call_Value value) {
     return "?";
 }
 
-const char* needed_name(trace_format::Needed_By needed_by) {
-    using trace_format::Needed_By;
-    switch (needed_by) {
-    case Needed_By::optional: return "optional";
-    case Needed_By::every_call: return "every_call";
-    case Needed_By::init_call: return "init_call";
-    case Needed_By::record_call: return "record_call";
-    case Needed_By::timed_call: return "timed_call";
+const char* function_role(trace_format::Function function) {
+    switch (function) {
+    case trace_format::Function::etc_Init: return "init";
+    case trace_format::Function::etc_Write: return "write";
+    case trace_format::Function::etc_Read: return "read";
     }
     return "?";
-}
-
-// A call line's keys in the order written, each with what its value is,
-// and the reasons a line is refused: the plugin reads lines by them as the
-// format's own parser does.
-void write_call_keys(std::ostream& out) {
-    out << "local CALL_KEYS = {\n";
-    for (std::size_t i = 0; i < trace_format::CALL_KEY_COUNT; ++i) {
-        const trace_format::Call_Key& k = trace_format::CALL_KEYS[i];
-        out << "  { key = " << quoted(k.key) << ", value = " << quoted(value_name(k.value))
-            << ", needed_by = " << quoted(needed_name(k.needed_by)) << ", max = " << k.max
-            << ", refusal = " << quoted(k.refusal) << " },\n";
-    }
-    out << "}\n";
-    out << "local CALL_GROUPS = {\n";
-    for (std::size_t i = 0; i < trace_format::CALL_GROUP_COUNT; ++i) {
-        const trace_format::Call_Group& g = trace_format::CALL_GROUPS[i];
-        out << "  { needed_by = " << quoted(needed_name(g.needed_by)) << ", lacking = " << quoted(g.lacking)
-            << " },\n";
-    }
-    out << "}\n";
-    namespace why = trace_format::call_refusal;
-    out << "local CALL_REFUSAL = {";
-    for (auto [name, text] : {std::pair{"not_key_value", why::NOT_KEY_VALUE},
-                              {"unclosed_quote", why::UNCLOSED_QUOTE},
-                              {"not_one_blank", why::NOT_ONE_BLANK},
-                              {"other_length", why::OTHER_LENGTH},
-                              {"not_whole_bytes", why::NOT_WHOLE_BYTES},
-                              {"not_lowercase_hex", why::NOT_LOWERCASE_HEX},
-                              {"lacks_time", why::LACKS_TIME}})
-        out << " " << name << " = " << quoted(text) << ",";
-    out << " }\n";
 }
 
 void write_link(std::ostream& out) {
@@ -191,55 +156,40 @@ void write_link(std::ostream& out) {
         << " }, sync_at = " << frame::SYNC_OFFSET << ", id_at = " << frame::ID_OFFSET
         << ", length_at = " << frame::LENGTH_OFFSET << ", header = " << frame::HEADER_SIZE
         << ", max_data = " << frame::MAX_DATA << " }\n";
-    out << "local LOG = { header_prefix = " << quoted(trace_format::HEADER_PREFIX)
-        << ", note_prefix = " << quoted(trace_format::NOTE_PREFIX)
-        << ", version = " << trace_format::VERSION << ", max_version = " << trace_format::MAX_VERSION << ", data_size = " << MESSAGE_DATA_SIZE
-        << ", max_line = " << trace_format::MAX_LINE
-        << ", cut_mark = " << unsigned{static_cast<unsigned char>(trace_format::CUT_MARK)}
-        << ", cut_refusal = " << quoted(trace_format::CUT_REFUSAL)
-        << ", too_long_refusal = " << quoted(trace_format::TOO_LONG_REFUSAL)
-        << ", control_refusal = " << quoted(trace_format::CONTROL_REFUSAL)
-        << ", two_processes_refusal = " << quoted(trace_format::TWO_PROCESSES_REFUSAL)
-        << ", null = " << quoted(trace_format::NULL_VALUE)
-        << ", max_fraction_digits = " << trace_format::MAX_FRACTION_DIGITS
-        << ", max_seq = " << trace_format::MAX_SEQ << ", max_whole_seconds = " << trace_format::MAX_WHOLE_SECONDS
-        << " }\n";
-    out << "local HEADER_REFUSAL = {";
-    for (auto [name, text] : {std::pair{"not_key_value", trace_format::header_refusal::NOT_KEY_VALUE},
-                              {"unclosed_quote", trace_format::header_refusal::UNCLOSED_QUOTE},
-                              {"bad_escape", trace_format::header_refusal::BAD_ESCAPE},
-                              {"not_one_blank", trace_format::header_refusal::NOT_ONE_BLANK},
-                              {"no_version", trace_format::header_refusal::NO_VERSION},
-                              {"bad_version", trace_format::header_refusal::BAD_VERSION},
-                              {"other_version", trace_format::header_refusal::OTHER_VERSION},
-                              {"no_pid", trace_format::header_refusal::NO_PID},
-                              {"bad_pid", trace_format::header_refusal::BAD_PID}})
-        out << " " << name << " = " << quoted(text) << ",";
+    // What step_rule::judge reads beside the catalogue's result bytes.
+    out << "local STEP = { first_read_failure = " << unsigned{FIRST_READ_FAILURE} << " }\n";
+}
+
+// The log's lines: their prefixes, their keys and what each value is, the
+// header's fields, and the functions numbered from 1 in the format's order.
+void write_log(std::ostream& out) {
+    namespace tf = trace_format;
+    out << "local LOG = { header_prefix = " << quoted(tf::HEADER_PREFIX)
+        << ", note_prefix = " << quoted(tf::NOTE_PREFIX) << ", null = " << quoted(tf::NULL_VALUE)
+        << ", max_line = " << tf::MAX_LINE
+        << ", cut_mark = " << unsigned{static_cast<unsigned char>(tf::CUT_MARK)} << " }\n";
+    out << "local CALL_KEYS = {";
+    for (std::size_t i = 0; i < tf::CALL_KEY_COUNT; ++i)
+        out << " [" << quoted(tf::CALL_KEYS[i].key) << "] = " << quoted(value_name(tf::CALL_KEYS[i].value)) << ",";
     out << " }\n";
-    // The header's fields in the order written; the last, unquoted in logs
-    // written before it was quoted, is there the rest of the line.
     out << "local HEADER_FIELDS = {\n";
-    for (std::size_t i = 0; i < trace_format::HEADER_FIELD_COUNT; ++i) {
-        const trace_format::Header_Field& f = trace_format::HEADER_FIELDS[i];
-        const char* kind = f.value == trace_format::Header_Value::small_number ? "uint32"
-                           : f.value == trace_format::Header_Value::number     ? "uint64"
-                                                                               : "string";
+    for (std::size_t i = 0; i < tf::HEADER_FIELD_COUNT; ++i) {
+        const tf::Header_Field& f = tf::HEADER_FIELDS[i];
+        const char* kind = f.value == tf::Header_Value::small_number ? "uint32"
+                           : f.value == tf::Header_Value::number     ? "uint64"
+                                                                     : "string";
         out << "  { key = " << quoted(f.key) << ", label = " << quoted(f.label) << ", kind = \"" << kind
             << "\" },\n";
     }
     out << "}\n";
-    out << "local HEADER_LAST_KEY = " << quoted(trace_format::header_key::REAL) << "\n";
-    // The header's keys that the plugin reads for itself.
-    namespace key = trace_format::header_key;
-    out << "local HEADER_KEY = { version = " << quoted(key::VERSION) << ", pid = " << quoted(key::PID)
-        << ", start = " << quoted(key::START) << " }\n";
-    write_call_keys(out);
-    // Numbered from 1 in the order of the format's functions.
-    out << "local FUNCTIONS = {";
-    for (auto f : {trace_format::Function::etc_Init, trace_format::Function::etc_Write,
-                   trace_format::Function::etc_Read})
-        out << " " << quoted(trace_format::function_name(f)) << ",";
-    out << " }\n";
+    out << "local HEADER_KEY = { pid = " << quoted(tf::header_key::PID)
+        << ", start = " << quoted(tf::header_key::START) << ", real = " << quoted(tf::header_key::REAL) << " }\n";
+    out << "local FUNCTIONS, FN = {}, {}\n";
+    for (auto f : {tf::Function::etc_Init, tf::Function::etc_Write, tf::Function::etc_Read}) {
+        const int code = static_cast<int>(f) + 1;
+        out << "FUNCTIONS[" << code << "], FN." << function_role(f) << " = " << quoted(tf::function_name(f))
+            << ", " << code << "\n";
+    }
 }
 
 }  // namespace
@@ -262,6 +212,7 @@ int main(int argc, char** argv) {
             write_fields(text);
             write_results(text);
             write_link(text);
+            write_log(text);
             replaced = true;
         } else {
             text << line << "\n";

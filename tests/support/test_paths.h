@@ -32,7 +32,6 @@ inline std::string refusing_library() { return from_environment("WUK_REFUSING_LI
 inline std::string link_driver() { return from_environment("WUK_LINK_DRIVER"); }
 // The Wireshark plugin as generated, its template, and the field's tools.
 inline std::string plugin() { return from_environment("WUKETC_LUA"); }
-inline std::string plugin_template() { return from_environment("WUKETC_LUA_TEMPLATE"); }
 inline std::string tshark() { return from_environment("WUK_TSHARK"); }
 inline std::string dumpcap() { return from_environment("WUK_DUMPCAP"); }
 inline std::string valgrind() { return from_environment("WUK_VALGRIND"); }
