@@ -273,7 +273,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Agreement_Row{"unit_refuses_its_dsrc_configuration", {"--result", "2455=7"}, 1},
                       Agreement_Row{"dropped_after_three_requests", {"--drop-after", "3"}, 6},
                       Agreement_Row{"one_unsolicited_record", {"--unsolicited", "1408"}, 8},
-                      Agreement_Row{"time_answered_under_no_message", {"--bad-frame", "2460:unknown"}, 1}),
+                      Agreement_Row{"time_answered_under_no_message", {"--bad-frame", "2460:unknown"}, 1},
+                      // answers too short for their result byte: never a success
+                      Agreement_Row{"empty_answers", {"--bad-frame", "*:empty"}, 9},
+                      Agreement_Row{"one_byte_answers", {"--bad-frame", "*:one-byte"}, 5}),
     [](const ::testing::TestParamInfo<Agreement_Row>& info) { return std::string(info.param.name); });
 
 // --- a live capture -------------------------------------------------------
