@@ -5,8 +5,9 @@
 #     tests once more with the stdcall calling convention in
 #     build-win-stdcall, and builds the native simulator and end-to-end
 #     suite in build/ (what it lacks of them), the three side by side;
-#  2. then runs two lanes side by side, one for each build, each in a
-#     network of its own with a Wine prefix of its own (the build's wine/):
+#  2. then runs two lanes side by side (one after the other where no
+#     private network is allowed), one for each build, each in a network of
+#     its own with a Wine prefix of its own (the build's wine/):
 #     cdecl: the unit tests and the package's checks under Wine (its sample
 #       log traced against the native simulator); the native end-to-end
 #       suite against wuk.exe with the native wuk-sim; the trace and replay
@@ -80,6 +81,11 @@ site_steps() {
 }
 
 cdecl_lane() {
+  # Listing the tests runs the test programs under Wine: here, where the
+  # prefix is made and its server started. The stdcall build builds no test
+  # program, so build-win's list is the one to check (the same CMake lists
+  # make both).
+  "$root/tools/check-labels.sh" "$build"
   echo "== unit tests and package checks under Wine (build-win)"
   ctest --test-dir "$build" --output-on-failure -j"$jobs" -L 'unit|package'
 
@@ -136,9 +142,6 @@ fi
 cdecl_build() {
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DWUK_WERROR=ON >/dev/null
   cmake --build "$build" -j"$jobs"
-  # The stdcall build builds no test program, so build-win's list is the
-  # one to check (the same CMake lists make both).
-  "$root/tools/check-labels.sh" "$build"
 }
 
 stdcall_build() {
@@ -158,10 +161,15 @@ native_build() {
   ctest --test-dir "$root/build" -N >/dev/null
 }
 
+# Where no private network is allowed, the lanes share the machine's: one
+# after the other.
+one_after_other=()
+"$root/tools/own-network.sh" --check || one_after_other=(cdecl)
 source "$root/tools/phases.sh"
 phase cdecl-build -- cdecl_build
 phase stdcall-build -- stdcall_build
 phase native-build -- native_build
 phase cdecl cdecl-build stdcall-build native-build -- env WUK_WINDOWS_LANE=cdecl "$0" "$root"
-phase stdcall cdecl-build stdcall-build native-build -- env WUK_WINDOWS_LANE=stdcall "$0" "$root"
+phase stdcall cdecl-build stdcall-build native-build "${one_after_other[@]}" -- \
+  env WUK_WINDOWS_LANE=stdcall "$0" "$root"
 phases_run
