@@ -45,9 +45,16 @@ sanitized() {
 source tools/phases.sh
 phase build -- build
 phase native build -- native
-phase memcheck build -- memcheck
-phase windows build -- tools/test-windows.sh
-phase sanitized -- sanitized
+if tools/own-network.sh --check; then
+  phase memcheck build -- memcheck
+  phase windows build -- tools/test-windows.sh
+  phase sanitized -- sanitized
+else
+  # The unit's ports are the machine's: the phases that open them take turns.
+  phase memcheck native -- memcheck
+  phase windows memcheck -- tools/test-windows.sh
+  phase sanitized windows -- sanitized
+fi
 # Niced: the fuzzers take what the tests leave of the cores.
 phase fuzzing -- nice tools/fuzz.sh "${WUK_FUZZ_SECONDS:-60}"
 phases_run
