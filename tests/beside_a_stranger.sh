@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# The end-to-end suite passes while another process listens on one of the
-# unit's ports in the network it was started from: each suite that uses those
+# An end-to-end test passes while another process listens on one of the
+# unit's ports in the network it was started from: each test that uses those
 # ports runs in a network of its own and never meets it. The stranger is a
 # simulator listening there. The two meet in a private network made for this
-# test, nested in which the suite makes its own, so that the stranger meets no
+# test, nested in which the test makes its own, so that the stranger meets no
 # listener of the machine or of another run either.
-#   beside_a_stranger.sh E2E_TESTS     (WUK_SIM: the simulator to use)
+#   beside_a_stranger.sh E2E_TESTS [ARGUMENT...]   (WUK_SIM: the simulator to use)
+# ARGUMENT: for the suite, such as --gtest_filter= naming the test to run.
 set -euo pipefail
 repository=$(cd "$(dirname "$0")/.." && pwd)
-e2e=$1
 port=4998
 skipped=77   # CTest's SKIP_RETURN_CODE for this test
 unset WUK_STAY_IN_NETWORK
@@ -26,11 +26,14 @@ held() { [[ -n $(ss -Hltn "sport = :$port") ]]; }
 
 source "$repository/tools/sim.sh"
 stranger_log=$(mktemp)
-trap 'stop_sim; rm -f "$stranger_log"' EXIT
+suite_log=$(mktemp)
+trap 'stop_sim; rm -f "$stranger_log" "$suite_log"' EXIT
 start_sim "$stranger_log" --ports "0,0,0,$port"
 echo "stranger: $(sim_ports) (pid $sim_pid)"
 held || { echo "nothing listens on $port" >&2; exit 1; }
 
-"$repository/tools/own-network.sh" "$e2e"
-# Still there: the suite ran beside it, not after it.
-held || { echo "the stranger on $port went away during the suite" >&2; exit 1; }
+"$repository/tools/own-network.sh" "$@" | tee "$suite_log"
+# A filter that names no test passes by running none.
+! grep -q '^\[==========\] Running 0 tests' "$suite_log" || { echo "no test ran beside the stranger" >&2; exit 1; }
+# Still there: the test ran beside it, not after it.
+held || { echo "the stranger on $port went away during the test" >&2; exit 1; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each as its CTest test
-# (label fuzz) for a bounded time (seconds per target, default 60), from the
-# seed corpora in fuzz/corpus and the corpus each grows in build-fuzz/corpus.
+# (label fuzz) for a bounded time (seconds per target, default 60), all side
+# by side, one core each, from the seed corpora in fuzz/corpus and the corpus
+# each grows in build-fuzz/corpus.
 # Fails on any finding; a crashing input is left in build-fuzz/findings.
 # Prints each target's count of runs.
 set -euo pipefail
@@ -13,8 +14,9 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DWUK_FUZZ=ON \
 cmake --build build-fuzz -j"$(nproc)" --target fuzzers
 
 status=0
-# One at a time: each fuzzer has a core to itself.
-ctest --test-dir build-fuzz -L fuzz --output-on-failure || status=$?
+# A libFuzzer run takes one core: as many side by side as there are fuzzers.
+fuzzers=$(ctest --test-dir build-fuzz -N -L fuzz | grep -cE '^ +Test +#')
+ctest --test-dir build-fuzz -L fuzz --output-on-failure -j"$fuzzers" || status=$?
 # libFuzzer's final count of each run, from CTest's record of the output.
 grep -E '^[0-9]+/[0-9]+ Test:|stat::number_of_executed_units' build-fuzz/Testing/Temporary/LastTest.log || true
 exit "$status"

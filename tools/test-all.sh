@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test suite; the one command for a fresh
 # machine. Installs what it needs (as root, from Debian's packages).
+#
+# Phases that share no build tree run side by side (tools/phases.sh), each
+# printed whole when it ends: the native build (build/) first, beside it the
+# sanitized build and tests (build-asan/) and the fuzzers (build-fuzz/);
+# once build/ is built, its tests, the memcheck run and the Windows phase,
+# whose simulator and end-to-end suite are build/'s. The closing lines give
+# each phase's result and time; the exit status is 1 when one failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -8,21 +15,25 @@ jobs=$(nproc)
 tools/install-deps.sh windows
 
 # Each phase picks its tests by label (ctest --print-labels lists them).
-native() {
-  echo "== native build and tests"
+build() {
   cmake -S . -B build -DWUK_WERROR=ON >/dev/null
   cmake --build build -j"$jobs"
+  # Also finds each program's tests, once, before the phases that share
+  # build/ list them side by side.
   tools/check-labels.sh build
+}
+
+native() {
   ctest --test-dir build --output-on-failure -j"$jobs" -LE memcheck
 }
 
+# One start-up run under valgrind.
 memcheck() {
-  echo "== memcheck: one start-up run under valgrind"
   ctest --test-dir build --output-on-failure -L memcheck
 }
 
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitized() {
-  echo "== sanitized build (AddressSanitizer, UndefinedBehaviorSanitizer) and tests"
   # clang: GCC reports false maybe-uninitialized warnings in sanitized builds.
   CC=clang CXX=clang++ cmake -S . -B build-asan -DWUK_WERROR=ON -DWUK_SANITIZE=ON >/dev/null
   cmake --build build-asan -j"$jobs"
@@ -31,28 +42,19 @@ sanitized() {
     ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE memcheck
 }
 
-fuzzing() {
-  echo "== fuzzing"
-  tools/fuzz.sh "${WUK_FUZZ_SECONDS:-60}"
-}
-
-# Each phase stops the run on its first failure. The closing lines count the
-# phases, naming the one that failed, and repeat the summary of that phase's
-# last CTest run (or, when all pass, the last phase's).
-phases=(native tools/test-windows.sh memcheck sanitized fuzzing)
-passed=0
-phase_log=$(mktemp)
-closing() {
-  if [[ $passed -eq ${#phases[@]} ]]; then
-    echo "phases: $passed passed, 0 failed"
-  else
-    echo "phases: $passed passed, 1 failed (${phases[passed]})"
-  fi
-  grep -E '^[0-9]+% tests passed, ' "$phase_log" | tail -n 1 || true
-  rm -f "$phase_log"
-}
-trap closing EXIT
-for phase in "${phases[@]}"; do
-  "$phase" | tee "$phase_log"
-  passed=$((passed + 1))
-done
+source tools/phases.sh
+phase build -- build
+phase native build -- native
+if tools/own-network.sh --check; then
+  phase memcheck build -- memcheck
+  phase windows build -- tools/test-windows.sh
+  phase sanitized -- sanitized
+else
+  # The unit's ports are the machine's: the phases that open them take turns.
+  phase memcheck native -- memcheck
+  phase windows memcheck -- tools/test-windows.sh
+  phase sanitized windows -- sanitized
+fi
+# Niced: the fuzzers take what the tests leave of the cores.
+phase fuzzing -- nice tools/fuzz.sh "${WUK_FUZZ_SECONDS:-60}"
+phases_run
