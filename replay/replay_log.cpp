@@ -216,6 +216,12 @@ std::uint8_t open() {
             return replay_result::MALFORMED;
         }
         const bool whole = kind == Line_Kind::line || kind == Line_Kind::cut_short || kind == Line_Kind::cut;
+        // Only the log's first bytes may be a byte order mark: one further
+        // on (logs saved by an editor, then joined) would hide a run's header.
+        if (whole && std::string_view(reader.text, reader.length).substr(0, 3) == trace_format::BYTE_ORDER_MARK) {
+            report(reader.line, "a byte order mark inside the log (logs joined?)");
+            return replay_result::MALFORMED;
+        }
         if (whole && trace_format::is_header(reader.text)) {
             ++runs;
             if (in_run && wanted != 0) break;  // the chosen run is whole

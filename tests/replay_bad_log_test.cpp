@@ -176,6 +176,9 @@ const Bad_Log CASES[] = {
     // A byte order mark before the log (an editor's) is no part of it.
     {"a_byte_order_mark", "trace.log", "\xEF\xBB\xBF" + replace(RUN, "seq=2", "seq=3"), {}, CALLS,
      {"0", MALFORMED, MALFORMED}, UNTOUCHED, "@trace.log:3: calls out of sequence: seq=3 where call 2 was due"},
+    // Logs saved by an editor, then joined: the mark would hide a header.
+    {"a_byte_order_mark_inside", "trace.log", RUN + "\xEF\xBB\xBF" + RUN, {}, CALLS, all(MALFORMED), UNTOUCHED,
+     "@trace.log:5: a byte order mark inside the log (logs joined?)"},
     {"no_such_run", "trace.log", RUN + RUN, {"WUKETC_REPLAY_RUN=3"}, CALLS, all(EMPTY), UNTOUCHED,
      "@trace.log:8: no such run: 2 runs in the log"},
     {"bad_run_entry", "trace.log", RUN, {"WUKETC_REPLAY_RUN=first"}, CALLS, all(NO_LOG), UNTOUCHED,
