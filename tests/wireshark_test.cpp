@@ -554,8 +554,7 @@ TEST(Wireshark_Reading, LineEndsCompressionAndTwoPassesGiveTheSamePackets) {
     spit(dir.file("gz.log"), log);
     ASSERT_EQ(run_program({"gzip", "-n", "-f", dir.file("gz.log")}, GZIP_TIMEOUT_MS).exit_status, 0);
 
-    std::vector<std::string> asked = {"frame.time_epoch", "_ws.col.Info", "wuketc.data",
-                                      "wuketc.text"};
+    std::vector<std::string> asked = {"frame.time_epoch", "_ws.col.Info", "wuketc.data", "_ws.expert.message"};
     for (const std::string& filter : message_filters()) asked.push_back("wuketc." + filter);
     const Tshark_Fields plain = tshark_fields(dir, dir.file("lf.log"), asked);
     expect_clean(plain);
