@@ -554,8 +554,7 @@ TEST(Wireshark_Reading, LineEndsCompressionAndTwoPassesGiveTheSamePackets) {
     spit(dir.file("gz.log"), log);
     ASSERT_EQ(run_program({"gzip", "-n", "-f", dir.file("gz.log")}, GZIP_TIMEOUT_MS).exit_status, 0);
 
-    std::vector<std::string> asked = {"frame.time_epoch", "_ws.col.Info", "wuketc.data",
-                                      "wuketc.text"};
+    std::vector<std::string> asked = {"frame.time_epoch", "_ws.col.Info", "wuketc.data", "_ws.expert.message"};
     for (const std::string& filter : message_filters()) asked.push_back("wuketc." + filter);
     const Tshark_Fields plain = tshark_fields(dir, dir.file("lf.log"), asked);
     expect_clean(plain);
@@ -580,10 +579,17 @@ TEST(Wireshark_Reading, LineEndsCompressionAndTwoPassesGiveTheSamePackets) {
 }
 
 // tshark's one-line summary builds no tree, and the plugin then makes the
-// Info column alone: the same as where every field is asked for.
+// Info column alone, the tracer's own lines in one match each: the same as
+// where every field is asked for, for lines of other shapes too.
 TEST(Wireshark_Reading, TheSummaryWithoutATreeSaysWhatTheFullDissectionSays) {
     Temp_Dir dir;
-    spit(dir.file("fixture.log"), fixture_log());
+    const std::vector<std::string> others = {
+        "seq=40 time=2026-12-22T09:45:52.000000Z fn=etc_Read result=0 id=2455 len=7052 data=07",
+        "time=2026-12-22T09:45:52.000000Z seq=41 fn=etc_Write result=0 id=2772 name=\"ver\\\"sion\" data=",
+        "time=2026-12-22T09:45:52.000000Z seq=42 fn=etc_Write result=0 id=2772 name=\"version len=7052"};
+    std::string log = fixture_log();
+    for (const std::string& line : others) log += line + "\n";
+    spit(dir.file("fixture.log"), log);
     const Program_Run summary =
         run_tshark(dir, {"-r", dir.file("fixture.log"), "-o", "gui.column.format:\"Info\",\"%i\""});
     ASSERT_EQ(summary.exit_status, 0) << summary.errors;
@@ -593,7 +599,7 @@ TEST(Wireshark_Reading, TheSummaryWithoutATreeSaysWhatTheFullDissectionSays) {
     expect_clean(full);
     std::vector<std::string> infos;
     for (const auto& row : full.rows) infos.push_back(row[0]);
-    ASSERT_EQ(infos.size(), FIELD_CASES.size() + 2);
+    ASSERT_EQ(infos.size(), FIELD_CASES.size() + 2 + others.size());
     EXPECT_EQ(lines_of(summary.output), infos);
 }
 

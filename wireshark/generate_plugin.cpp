@@ -168,10 +168,16 @@ void write_log(std::ostream& out) {
         << ", note_prefix = " << quoted(tf::NOTE_PREFIX) << ", null = " << quoted(tf::NULL_VALUE)
         << ", max_line = " << tf::MAX_LINE
         << ", cut_mark = " << unsigned{static_cast<unsigned char>(tf::CUT_MARK)} << " }\n";
-    out << "local CALL_KEYS = {";
-    for (std::size_t i = 0; i < tf::CALL_KEY_COUNT; ++i)
-        out << " [" << quoted(tf::CALL_KEYS[i].key) << "] = " << quoted(value_name(tf::CALL_KEYS[i].value)) << ",";
-    out << " }\n";
+    // In the format's order, which is the tracer's: each key, its value and
+    // whether only etc_Init's lines or only a record's have it.
+    out << "local CALL_KEY_LIST = {\n";
+    for (std::size_t i = 0; i < tf::CALL_KEY_COUNT; ++i) {
+        const tf::Call_Key& k = tf::CALL_KEYS[i];
+        out << "  { key = " << quoted(k.key) << ", value = " << quoted(value_name(k.value))
+            << ", init = " << (k.needed_by == tf::Needed_By::init_call ? "true" : "false")
+            << ", record = " << (k.needed_by == tf::Needed_By::record_call ? "true" : "false") << " },\n";
+    }
+    out << "}\n";
     out << "local HEADER_FIELDS = {\n";
     for (std::size_t i = 0; i < tf::HEADER_FIELD_COUNT; ++i) {
         const tf::Header_Field& f = tf::HEADER_FIELDS[i];
