@@ -308,6 +308,10 @@ TEST(Wireshark_Expert_Items, EachFailedStepIsOneWarningOnTheCallThatDecidedIt) {
         // Decided on the write: its read adds nothing, whatever it holds.
         {"a_write_the_library_refused", {call_line(2, "etc_Write", 4, "2455", ""), call_line(3, "etc_Read", 4, "2455", "")},
          {"etc_Write returned 4 (connection lost)/" + warning, ""}},
+        // A write whose result does not fit its field opens a step no one can
+        // judge: its note is the one item, the read after it has none.
+        {"a_write_whose_result_does_not_fit", {call_line(2, "etc_Write", 256, "2455", ""), call_line(3, "etc_Read", 0, "2455", "")},
+         {"result=256 does not fit its field/" + note, ""}},
         {"a_read_with_no_write_before_it", {call_line(2, "etc_Read", 0, "2772", "")},
          {"a read after no request of its run/" + note}},
         // Steps are paired in each run: a new run's first read follows no write.
@@ -462,6 +466,8 @@ TEST(Wireshark_Damaged_Log, AnOddLineIsFlaggedOnceAndItsNeighboursDecoded) {
         {"a_function_of_no_library", time + " seq=3 pid=4711 fn=etc_Close result=0" + tail,
          "fn=etc_Close does not fit its field; no function of the library"},
         {"cut_and_ended_by_the_next_run", time + " seq=3 pid=4711 fn=etc_Wr\x18", NOT_A_LINE},
+        // The tracer escapes every control character: a line with one is none of its.
+        {"a_nul_inside", time + " seq=3 pid=4711 fn=etc_" + std::string(1, '\0') + "Write result=0" + tail, NOT_A_LINE},
     };
     std::string log = std::string(HEADER) + "\n" + INIT + "\n";
     for (const auto& row : rows)
@@ -552,6 +558,7 @@ TEST(Wireshark_Reading, LineEndsCompressionAndTwoPassesGiveTheSamePackets) {
     spit(dir.file("crlf.log"), crlf);
     spit(dir.file("bom.log"), "\xef\xbb\xbf" + log);  // UTF-8's byte-order mark, as Notepad writes it
     spit(dir.file("gz.log"), log);
+    spit(dir.file("noted.log"), "# copied from the site PC\n" + log);  // a note before the first run
     ASSERT_EQ(run_program({"gzip", "-n", "-f", dir.file("gz.log")}, GZIP_TIMEOUT_MS).exit_status, 0);
 
     std::vector<std::string> asked = {"frame.time_epoch", "_ws.col.Info", "wuketc.data", "_ws.expert.message"};
@@ -567,6 +574,7 @@ TEST(Wireshark_Reading, LineEndsCompressionAndTwoPassesGiveTheSamePackets) {
         {"CR LF", dir.file("crlf.log"), {}},
         {"a byte-order mark", dir.file("bom.log"), {}},
         {"gzip", dir.file("gz.log.gz"), {}},
+        {"a note before the first run, left out", dir.file("noted.log"), {"-Y", "wuketc.run > 0"}},
         {"two passes", dir.file("lf.log"), {"-2"}},
         {"two passes over CR LF", dir.file("crlf.log"), {"-2"}},
     };
