@@ -53,11 +53,15 @@ echo "$(grep -c '^# wuketc_trace ' "$log") runs, $(grep -vc '^#' "$log") calls, 
 rounds=${WUK_BENCH_RUNS:-10}
 summary=(-n "log" "tshark -X lua_script:$plugin -r $log" -n "pcapng" "tshark -r $work/calls.pcapng")
 tree=(-n "log -V" "tshark -X lua_script:$plugin -r $log -V" -n "pcapng -V" "tshark -r $work/calls.pcapng -V")
+# The pcapng also as a user with the plugin installed reads it: the same
+# dissection, only the file reader differs.
+decoded=(-n "pcapng+plugin" "tshark -X lua_script:$plugin -r $work/calls.pcapng"
+         -n "pcapng+plugin -V" "tshark -X lua_script:$plugin -r $work/calls.pcapng -V")
 for ((r = 1; r <= rounds; r++)); do
   if ((r % 2 == 0)); then
-    set -- "${summary[@]:3:3}" "${summary[@]:0:3}" "${tree[@]:3:3}" "${tree[@]:0:3}"
+    set -- "${summary[@]:3:3}" "${summary[@]:0:3}" "${tree[@]:3:3}" "${tree[@]:0:3}" "${decoded[@]}"
   else
-    set -- "${summary[@]}" "${tree[@]}"
+    set -- "${summary[@]}" "${tree[@]}" "${decoded[@]}"
   fi
   hyperfine -N --warmup 1 --runs 1 --export-json "$work/round-$r.json" "$@" >"$work/hyperfine.log" 2>&1 ||
     { cat "$work/hyperfine.log" >&2; exit 1; }
@@ -67,11 +71,12 @@ import json, statistics, sys
 work, rounds = sys.argv[1], int(sys.argv[2])
 times = [{r["command"]: r["median"] for r in json.load(open(f"{work}/round-{i}.json"))["results"]}
          for i in range(1, rounds + 1)]
-for name in ("log", "pcapng", "log -V", "pcapng -V"):
+for name in ("log", "pcapng", "pcapng+plugin", "log -V", "pcapng -V", "pcapng+plugin -V"):
     t = [round_[name] for round_ in times]
-    print(f"tshark -r {name:10} median {statistics.median(t):.3f} s ({min(t):.3f} to {max(t):.3f} s, {rounds} rounds)")
-for log, pcapng in (("log", "pcapng"), ("log -V", "pcapng -V")):
+    print(f"tshark -r {name:16} median {statistics.median(t):.3f} s ({min(t):.3f} to {max(t):.3f} s, {rounds} rounds)")
+for log, pcapng in (("log", "pcapng"), ("log -V", "pcapng -V"),
+                    ("log", "pcapng+plugin"), ("log -V", "pcapng+plugin -V")):
     ratios = [round_[log] / round_[pcapng] for round_ in times]
-    print(f"tshark -r {log:10} {statistics.median(ratios):.2f} times the pcapng's "
+    print(f"tshark -r {log:6} {statistics.median(ratios):.2f} times {pcapng}'s "
           f"({min(ratios):.2f} to {max(ratios):.2f}, each round's own)")
 REPORT
