@@ -72,6 +72,12 @@ struct Run {
     bool failed_for(std::size_t i, const Reason& r) const {
         return i < count && failure(i) != Failure::none && reason(i) == r;
     }
+
+    std::size_t failed_count(const Reason& r) const {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < count; ++i) n += failed_for(i, r);
+        return n;
+    }
 };
 
 // "unasked records 2483 x2, 1408 x2 pushed 2 answers late; ": each ID in
@@ -84,14 +90,13 @@ void add_unasked(Line& out, const Run& run) {
         late += run.late(i);
         if (!run.unasked(i)) continue;
         const std::uint16_t id = run.steps[i].step.answer_id;
-        bool first = true;
-        int times = 0;
+        int times = 0, before = 0;  // records of this ID, and those before step i
         for (std::size_t j = 0; j < run.count; ++j) {
             const bool same = run.unasked(j) && run.steps[j].step.answer_id == id;
-            first = first && !(same && j < i);
             times += same;
+            before += same && j < i;
         }
-        if (!first) continue;
+        if (before > 0) continue;
         out.format("%s%d x%d", separator, id, times);
         separator = ", ";
     }
@@ -101,9 +106,7 @@ void add_unasked(Line& out, const Run& run) {
 
 // "step 3", "steps 1-2, 6-8": the steps (numbered from 1) that failed for `r`.
 void add_steps(Line& out, const Run& run, const Reason& r) {
-    std::size_t named = 0;
-    for (std::size_t i = 0; i < run.count; ++i) named += run.failed_for(i, r);
-    out.text(named == 1 ? "step " : "steps ");
+    out.text(run.failed_count(r) == 1 ? "step " : "steps ");
     const char* separator = "";
     for (std::size_t i = 0; i < run.count; ++i) {
         if (!run.failed_for(i, r) || (i > 0 && run.failed_for(i - 1, r))) continue;
@@ -131,9 +134,8 @@ void add_reason(Line& out, const Run& run, const Reason& r) {
                        catalogue::name(static_cast<std::uint16_t>(r.detail)));
         return;
     case Failure::unit_result: {
-        std::size_t named = 0;
-        for (std::size_t i = 0; i < run.count; ++i) named += run.failed_for(i, r);
-        out.text(named == 1 ? "the unit answered with result " : "the unit answered with results ");
+        out.text(run.failed_count(r) == 1 ? "the unit answered with result "
+                                          : "the unit answered with results ");
         const char* separator = "";
         for (std::size_t i = 0; i < run.count; ++i) {
             if (!run.failed_for(i, r)) continue;
