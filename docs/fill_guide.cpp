@@ -18,12 +18,14 @@ namespace {
 
 constexpr char MARKER[] = "@RESULTS:";
 
-// The library a code is of: the stand-in's below the replaying library's
-// first, the tracing library's from its one.
+// The library a code is of, by its marker name.
 std::string library_of(std::uint8_t code) {
-    if (code < replay_result::NO_LOG) return "stand-in";
-    if (code < trace_result::REAL_LIBRARY_REFUSED) return "replaying";
-    return "tracing";
+    switch (result::source(code)) {
+    case result::Source::replay: return "replaying";
+    case result::Source::trace: return "tracing";
+    case result::Source::link: break;
+    }
+    return "stand-in";
 }
 
 // The rows for a marker line, or "" for a library that has no codes.

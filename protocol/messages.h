@@ -119,6 +119,8 @@ constexpr std::size_t SERIAL_SIZE = 8;
 constexpr std::size_t D_VERSION = 8;
 constexpr std::size_t VERSION_SIZE = 4;
 constexpr std::size_t EXTENT = 12;
+// A serial number that begins so is the simulator's (wuk-sim), never a unit's.
+constexpr char SIMULATOR_PREFIX[] = "SIM";
 }  // namespace version_response
 
 namespace status_response {

@@ -42,45 +42,58 @@ constexpr std::uint8_t TWO_PROCESSES = 246;   // the run holds lines of another 
 
 }  // namespace replay_result
 
-// The tracing library's one: the real library cannot be used (its path is
-// relative, it cannot be loaded, it is the tracing library itself, or it
-// lacks one of the three functions); etc_Init and every later call return
-// it. The program prints it as " Error!! 250 in etc_Init()".
+// The tracing library's own, which refuse the run: etc_Init and every
+// later call return the one that applies, and nothing reaches the unit.
+// The program prints it as " Error!! 250 in etc_Init()".
 namespace trace_result {
 
+// The real library cannot be used: its path is relative, it cannot be
+// loaded, it is the tracing library itself, or it lacks one of the three
+// functions.
 constexpr std::uint8_t REAL_LIBRARY_REFUSED = 250;
+// The log cannot be opened, is no regular file, or takes not even the
+// run's first line.
+constexpr std::uint8_t LOG_REFUSED = 251;
 
 }  // namespace trace_result
 
 namespace result {
 
+// Who gives a code: the link to the unit (the stand-in's, or a vendor's),
+// or a library that stopped before any link, the replaying or the tracing
+// one.
+enum class Source { link, replay, trace };
+
 struct Row {
     std::uint8_t code;
     const char* text;
+    Source source;
 };
 
-// Every code above, once.
+// Every code above, once. A tracing library's text names what it could not
+// use, as "the ..." reads it.
 inline constexpr Row ROWS[] = {
-    {OK, "ok"},
-    {NOT_CONNECTED, "not connected"},
-    {TIMEOUT, "nothing arrived in time"},
-    {CONNECTION_LOST, "connection lost"},
-    {FRAME_TOO_LONG, "frame longer than the data area"},
-    {FRAME_CUT_SHORT, "frame cut short"},
-    {BAD_FRAME, "not a frame"},
-    {REFUSED, "connection refused or unreachable"},
-    {BAD_ARGUMENT, "bad argument"},
-    {UNKNOWN_MESSAGE, "message ID is no request"},
-    {SYSTEM_ERROR, "socket error"},
-    {ANSWER_TOO_SHORT, "answer shorter than its message"},
-    {replay_result::NO_LOG, "no log to replay"},
-    {replay_result::EMPTY_LOG, "no such run in the log"},
-    {replay_result::CUT_SHORT, "log cut short"},
-    {replay_result::MALFORMED, "not a line of the log"},
-    {replay_result::BEYOND_THE_END, "call beyond the recorded run"},
-    {replay_result::WRONG_FUNCTION, "call of another function than recorded"},
-    {replay_result::TWO_PROCESSES, "lines of two processes in one run"},
-    {trace_result::REAL_LIBRARY_REFUSED, "real library cannot be used"},
+    {OK, "ok", Source::link},
+    {NOT_CONNECTED, "not connected", Source::link},
+    {TIMEOUT, "nothing arrived in time", Source::link},
+    {CONNECTION_LOST, "connection lost", Source::link},
+    {FRAME_TOO_LONG, "frame longer than the data area", Source::link},
+    {FRAME_CUT_SHORT, "frame cut short", Source::link},
+    {BAD_FRAME, "not a frame", Source::link},
+    {REFUSED, "connection refused or unreachable", Source::link},
+    {BAD_ARGUMENT, "bad argument", Source::link},
+    {UNKNOWN_MESSAGE, "message ID is no request", Source::link},
+    {SYSTEM_ERROR, "socket error", Source::link},
+    {ANSWER_TOO_SHORT, "answer shorter than its message", Source::link},
+    {replay_result::NO_LOG, "no log to replay", Source::replay},
+    {replay_result::EMPTY_LOG, "no such run in the log", Source::replay},
+    {replay_result::CUT_SHORT, "log cut short", Source::replay},
+    {replay_result::MALFORMED, "not a line of the log", Source::replay},
+    {replay_result::BEYOND_THE_END, "call beyond the recorded run", Source::replay},
+    {replay_result::WRONG_FUNCTION, "call of another function than recorded", Source::replay},
+    {replay_result::TWO_PROCESSES, "lines of two processes in one run", Source::replay},
+    {trace_result::REAL_LIBRARY_REFUSED, "real library cannot be used", Source::trace},
+    {trace_result::LOG_REFUSED, "trace log cannot be written", Source::trace},
 };
 
 constexpr bool codes_are_distinct() {
@@ -93,6 +106,9 @@ static_assert(codes_are_distinct(), "two results share a code");
 
 // A short text for a result code; "unknown result" for codes not listed.
 const char* text(std::uint8_t code);
+
+// Who gives a code; the link for codes not listed (a vendor's own).
+Source source(std::uint8_t code);
 
 }  // namespace result
 

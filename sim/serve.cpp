@@ -221,7 +221,7 @@ int serve(const Serve_Options& options) {
     log_line("wuk-sim: listening on 127.0.0.1 ports %u %u %u %u", bound[0], bound[1], bound[2],
              bound[3]);
 
-    Faulty_Unit unit(options.faults);
+    Faulty_Unit unit(options.faults, options.serial);
     for (;;) {
         io::Socket connections[ports::COUNT] = {io::NO_SOCKET, io::NO_SOCKET, io::NO_SOCKET,
                                                  io::NO_SOCKET};

@@ -91,6 +91,7 @@ struct Serve_Options {
     int ports_fd = -1;       // where the bound ports go, or none
     std::string ports_file;  // or there (Windows), when not empty
     std::string pid_file;    // where the process id goes (Windows), when not empty
+    std::string serial = sim::SERIAL_NUMBER;  // the version answer's, SERIAL_SIZE characters
     Faults faults;
 };
 
@@ -105,12 +106,14 @@ int serve(const Serve_Options& options);
 // request then changes nothing. Empty for an ID that is no request.
 class Unit {
 public:
+    explicit Unit(const std::string& serial) : serial_(serial) {}
     std::vector<std::uint8_t> answer(std::uint16_t id, const std::uint8_t* request,
                                      std::uint8_t result);
     // An unasked record; its transaction status is `requests` truncated to a byte.
     static std::vector<std::uint8_t> unsolicited_record(std::uint16_t id, std::uint32_t requests);
 
 private:
+    std::string serial_;
     std::int64_t clock_offset_ms_ = 0;  // the unit's clock less the host's UTC
     std::uint8_t power_mode_ = sim::INITIAL_POWER_MODE;
     std::uint8_t link_mode_ = sim::INITIAL_LINK_MODE;
@@ -136,7 +139,8 @@ struct Client {
 // and sends what the faults let through; why the client is to go, or null.
 class Faulty_Unit {
 public:
-    explicit Faulty_Unit(const Faults& faults) : faults_(faults), noise_(sim::NOISE_SEED) {}
+    Faulty_Unit(const Faults& faults, const std::string& serial)
+        : faults_(faults), unit_(serial), noise_(sim::NOISE_SEED) {}
     const char* respond(const Request& request, Client* client);
 
 private:

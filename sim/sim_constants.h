@@ -8,9 +8,13 @@
 
 namespace sim {
 
-// The 2772 version answer without the NULs: D0..D7, then D8..D11.
-constexpr char SERIAL_NUMBER[] = "WK042117";
+// The 2772 version answer without the NULs: D0..D7, then D8..D11. The
+// serial number by default begins as only the simulator's do
+// (version_response::SIMULATOR_PREFIX), so that the program's verdict
+// tells it from a unit; --serial gives another.
+constexpr char SERIAL_NUMBER[] = "SIM00001";
 constexpr char SOFTWARE_VERSION[] = "0107";
+constexpr char SERIAL_OPTION[] = "--serial";
 
 // The unit status (2752) before a 1405 or 2450 request sets it: D1 power
 // mode, D2 link mode.

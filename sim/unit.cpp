@@ -14,6 +14,13 @@ static_assert(sizeof sim::SERIAL_NUMBER - 1 == version_response::SERIAL_SIZE, "s
 static_assert(sizeof sim::SOFTWARE_VERSION - 1 == version_response::VERSION_SIZE,
               "software version size");
 
+constexpr bool begins_with(const char* text, const char* prefix) {
+    while (*prefix != '\0' && *prefix == *text) ++prefix, ++text;
+    return *prefix == '\0';
+}
+static_assert(begins_with(sim::SERIAL_NUMBER, version_response::SIMULATOR_PREFIX),
+              "the default serial number is not marked as the simulator's");
+
 // Milliseconds since 1970-01-01 00:00 UTC by the host.
 std::int64_t host_utc_ms() {
     using namespace std::chrono;
@@ -31,7 +38,7 @@ std::vector<std::uint8_t> Unit::answer(std::uint16_t id, const std::uint8_t* req
     const std::int64_t host_ms = host_utc_ms();
     switch (id) {
         case msg::VERSION:
-            std::memcpy(&data[version_response::D_SERIAL], sim::SERIAL_NUMBER,
+            std::memcpy(&data[version_response::D_SERIAL], serial_.data(),
                         version_response::SERIAL_SIZE);
             std::memcpy(&data[version_response::D_VERSION], sim::SOFTWARE_VERSION,
                         version_response::VERSION_SIZE);

@@ -11,6 +11,7 @@
 
 #include "catalogue.h"
 #include "decimal.h"
+#include "messages.h"
 #include "sim.h"
 
 namespace {
@@ -149,6 +150,18 @@ const std::vector<Option_Row>& option_rows() {
              const std::uint16_t id = message_id(parts.first, catalogue::is_request, ANSWERED);
              if (!o->faults.bad_frames.emplace(id, kind).second)
                  throw Usage_Error{parts.first + " (" + catalogue::name(id) + ") has a kind already"};
+         }},
+        {sim::SERIAL_OPTION + 2, "SERIAL",
+         "answer 2772 with this serial number, " + std::to_string(version_response::SERIAL_SIZE) +
+             " printable characters (default " + sim::SERIAL_NUMBER + ")",
+         [](Value v, Serve_Options* o) {
+             bool printable = v.size() == version_response::SERIAL_SIZE;
+             for (const char c : v) printable = printable && c > ' ' && c < 127;
+             if (!printable)
+                 throw Usage_Error{"'" + v + "' is no serial number of " +
+                                   std::to_string(version_response::SERIAL_SIZE) +
+                                   " printable characters"};
+             o->serial = v;
          }},
         {sim::PORTS_FD_OPTION + 2, "N",
          "once listening, write the bound ports to descriptor N (3 or more, open) as \"A B C "

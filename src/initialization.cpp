@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     char verdict[VERDICT_SIZE];
     if (status != 0) {
         std::printf(" Error!! %d in etc_Init()\n", status);
-        format_connect_failure(status, verdict);
+        format_init_failure(status, verdict);
         return end_run(1, verdict);
     }
     my_Sleep(CONNECTED_PAUSE_MS);

@@ -20,7 +20,9 @@ void version(const std::uint8_t* data) {
     std::fwrite(data + D_SERIAL, 1, SERIAL_SIZE, stdout);
     std::putchar('\n');
     const std::uint8_t* v = data + D_VERSION;
-    std::printf("   Software version: %c%c.%c.%c\n", v[0], v[1], v[2], v[3]);
+    std::fputs("   Software version: ", stdout);
+    std::printf(SOFTWARE_VERSION_FORMAT, v[0], v[1], v[2], v[3]);
+    std::putchar('\n');
 }
 
 void unit_status(const std::uint8_t* data) {

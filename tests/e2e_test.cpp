@@ -37,7 +37,7 @@ const std::vector<std::string> START_UP_LOG = {
     "Initate the WuK",
     "WuK initiated and connected to transceiver...",
     "GET Wuk version - 2772",
-    "Read command ID: 2772   Serial number: WK042117",
+    std::string("Read command ID: 2772   Serial number: ") + sim::SERIAL_NUMBER,
     "   Software version: 01.0.7",
     "0",
     "GET Time - 2460",
@@ -65,37 +65,17 @@ const std::vector<std::string> START_UP_LOG = {
     "Read command ID: 24500",
 };
 
-// The verdict lines on standard error, as the engineer reads them.
-const std::string ALL_DONE = "wuk: all 9 steps done, the unit reported success\n";
+// The verdict lines on standard error, as the engineer reads them: the
+// simulator says it is one.
+const std::string ALL_DONE = std::string("wuk: all 9 steps done, unit ") + sim::SERIAL_NUMBER +
+                             " (software 01.0.7) reported success: this was wuk-sim, not a unit\n";
 const std::string NO_CONNECTION =
     "wuk: could not connect (result 8: connection refused or unreachable): nothing was sent\n";
-const std::string NOTHING_IN_TIME = "no answer: read result 3, nothing arrived in time";
-const std::string TOO_SHORT = "no answer: read result 12, answer shorter than its message";
-const std::string LINK_LOST = "not sent: send result 4, connection lost";
 
-// The nine steps by the names the verdict gives them.
-const char* const STEP_NAMES[] = {
-    "GET Wuk version", "GET Time", "SET DSRC Configuration", "SET BST Configuration",
-    "SET Time", "SET_TRX_Carrier_Frequency", "SET_TRX_Uplink_Parameters", "SET MyPowerMode(ON)",
-    "SET DSRC Link Mode(Single)",
-};
-
-// The verdict on a run whose failed steps are `failures`: step number (from
-// 1) and reason.
-std::string failed_steps(const std::vector<std::pair<int, std::string>>& failures) {
-    std::string line = "wuk: " + std::to_string(failures.size()) + " of 9 steps failed: ";
-    for (std::size_t i = 0; i < failures.size(); ++i)
-        line += (i ? "; " : "") + std::string(STEP_NAMES[failures[i].first - 1]) + " (" +
-                failures[i].second + ")";
-    return line + "\n";
-}
-
-// Step `first` failed for `reason` and every later one could not be sent.
-std::string lost_from(int first, const std::string& reason) {
-    std::vector<std::pair<int, std::string>> failures = {{first, reason}};
-    for (int step = first + 1; step <= 9; ++step) failures.push_back({step, LINK_LOST});
-    return failed_steps(failures);
-}
+// The fault table's simulator answers as a unit would, with this serial
+// number; every verdict of the table fits two lines of an 80-column window.
+const std::vector<std::string> AS_A_UNIT = {"--serial", "WK042117"};
+constexpr std::size_t MOST_VERDICT = 160;
 
 std::string normalised(std::string text) {
     std::string out;
@@ -358,57 +338,58 @@ const Fault_Scenario FAULTS[] = {
       "Error at read!! 0x04 Handle it!!\n1\n",
       "Error in SET DSRC Link Mode(Single) 4\nError at read!! 0x04 Handle it!!\n1\n"},
      6,
-     lost_from(4, LINK_LOST)},
+     "wuk: 6 of 9 steps failed, unit WK042117 (software 01.0.7): steps 4-9: not sent (result 4, "
+     "connection lost)\n"},
     {"stops_mid_frame", true, {"--bad-frame", "2460:stall"}, 0,
      {"GET Time - 2460\nError at read!! 0x06 Handle it!!\n1\n",
       "Error in SET DSRC Configuration 4\nError at read!! 0x04 Handle it!!\n1\n"},
      8,
-     lost_from(2, "no answer: read result 6, frame cut short")},
+     "wuk: 8 of 9 steps failed, unit WK042117 (software 01.0.7): step 2: no answer (read result 6, "
+     "frame cut short); steps 3-9: not sent (result 4, connection lost)\n"},
     {"answer_starts_late", true, {"--bad-frame", "2455:late"}, 0,
      {"SET DSRC Configuration - 2455\nRead command ID: 24550\n",
       "SET BST Configuration - 2457 with BeaconId", "Read command ID: 24500\n"},
      0,
-     ALL_DONE},
+     "wuk: all 9 steps done, unit WK042117 (software 01.0.7) reported success\n"},
     {"silent_for_get_time", true, {"--silent", "2460"}, 0,
      {"GET Time - 2460\nError at read!! 0x03 Handle it!!\n1\n",
       "SET DSRC Configuration - 2455\nRead command ID: 24550\n",
       "Read command ID: 24500\n"},
      1,
-     failed_steps({{2, NOTHING_IN_TIME}})},
+     "wuk: 1 of 9 steps failed, unit WK042117 (software 01.0.7): step 2: no answer (read result 3, "
+     "nothing arrived in time)\n"},
+    // Three records after each answer: steps 2-4 read them in place of
+    // 2460's, 2455's and 2457's answers, step 5 reads 2460's, and so on.
     {"unsolicited_records", true, {"--unsolicited", "2483,1408,1423"}, 0,
      {"Read command ID: 2772", "GET Time - 2460\nRead command ID: 2483Transaction Status: ",
       "Read command ID: 1408 Response for 1408 - Read returned 0x00 0x01\n0\n",
       "Read command ID: 14230\n"},
      0,
-     failed_steps({{2, "answered out of turn by 2483 transaction status"},
-                   {3, "answered out of turn by 1408 TRX response"},
-                   {4, "answered out of turn by 1423 unsolicited 1423"},
-                   {5, "answered out of turn by 2460 GET time"},
-                   {6, "answered out of turn by 2483 transaction status"},
-                   {7, "answered out of turn by 1408 TRX response"},
-                   {8, "answered out of turn by 1423 unsolicited 1423"},
-                   {9, "answered out of turn by 2455 DSRC configuration"}})},
+     "wuk: 8 of 9 steps failed, unit WK042117 (software 01.0.7): unasked records 2483 x2, 1408 x2, "
+     "1423 x2 pushed 2 answers late; steps 2-9: answered out of turn\n"},
     {"frame_longer_than_the_data_area", true, {"--bad-frame", "2772:long"}, 0,
      {"GET Wuk version - 2772\nError at read!! 0x05 Handle it!!\n1\n",
       "GET Time - 2460\nRead command ID: 2460   Local Time: ",
       "Read command ID: 24500\n"},
      1,
-     failed_steps({{1, "no answer: read result 5, frame longer than the data area"}})},
+     "wuk: 1 of 9 steps failed: step 1: no answer (read result 5, frame longer than the data area)\n"},
     {"frame_cut_short", true, {"--bad-frame", "2772:short"}, 0,
      {"GET Wuk version - 2772\nError at read!! 0x06 Handle it!!\n1\n",
       "GET Time - 2460\nError in GET Time 4\nError at read!! 0x04 Handle it!!\n1\n"},
      9,
-     lost_from(1, "no answer: read result 6, frame cut short")},
+     "wuk: 9 of 9 steps failed: step 1: no answer (read result 6, frame cut short); steps 2-9: not "
+     "sent (result 4, connection lost)\n"},
     {"random_bytes", true, {"--bad-frame", "*:noise"}, 0,
      {"GET Wuk version - 2772\nError at read!! 0x07 Handle it!!\n1\n",
       "SET MyPowerMode(ON) - 1405\nError in SET MyPowerMode(ON) 4\n"},
      9,
-     lost_from(1, "no answer: read result 7, not a frame")},
+     "wuk: 9 of 9 steps failed: step 1: no answer (read result 7, not a frame); steps 2-9: not sent "
+     "(result 4, connection lost)\n"},
     {"record_of_no_message", true, {"--bad-frame", "2772:unknown"}, 0,
      {"GET Wuk version - 2772\nRead command ID: 1Unhandled Control Message 1\n0\n",
       "GET Time - 2460\nRead command ID: 2460"},
      0,
-     failed_steps({{1, "answered out of turn by 1 unknown message"}})},
+     "wuk: 1 of 9 steps failed: step 1: answered out of turn by 1 unknown message\n"},
     {"nonzero_results", true,
      {"--result", "2455=5", "--result", "2457=6", "--result", "2459=7", "--result", "1406=8",
       "--result", "1407=9", "--result", "1405=10", "--result", "2450=11"},
@@ -421,13 +402,8 @@ const Fault_Scenario FAULTS[] = {
       "Read command ID: 1405 Response for 1405 - Read returned 0x0a 0x02\n0\n",
       "Read command ID: 2450 Response for 2450 - Read returned 11\n0\n"},
      0,
-     failed_steps({{3, "the unit answered with result 5"},
-                   {4, "the unit answered with result 6"},
-                   {5, "the unit answered with result 7"},
-                   {6, "the unit answered with result 8"},
-                   {7, "the unit answered with result 9"},
-                   {8, "the unit answered with result 10"},
-                   {9, "the unit answered with result 11"}})},
+     "wuk: 7 of 9 steps failed, unit WK042117 (software 01.0.7): steps 3-9: the unit answered with "
+     "results 5, 6, 7, 8, 9, 10, 11\n"},
     {"silent_for_every_step", true,
      {"--silent", "2772", "--silent", "2460", "--silent", "2455", "--silent", "2457", "--silent",
       "2459", "--silent", "1406", "--silent", "1407", "--silent", "1405", "--silent", "2450"},
@@ -435,40 +411,37 @@ const Fault_Scenario FAULTS[] = {
      {"GET Wuk version - 2772\nError at read!! 0x03 Handle it!!\n1\n",
       "SET DSRC Link Mode(Single) - 2450\nError at read!! 0x03 Handle it!!\n1\n"},
      9,
-     failed_steps({{1, NOTHING_IN_TIME}, {2, NOTHING_IN_TIME}, {3, NOTHING_IN_TIME},
-                   {4, NOTHING_IN_TIME}, {5, NOTHING_IN_TIME}, {6, NOTHING_IN_TIME},
-                   {7, NOTHING_IN_TIME}, {8, NOTHING_IN_TIME}, {9, NOTHING_IN_TIME}})},
+     "wuk: 9 of 9 steps failed: steps 1-9: no answer (read result 3, nothing arrived in time)\n"},
     {"unit_refuses_its_dsrc_configuration", true, {"--result", "2455=7"}, 0,
      {"Read command ID: 2455 Response for 2455 - Read returned 7\n0\n"}, 0,
-     failed_steps({{3, "the unit answered with result 7"}})},
+     "wuk: 1 of 9 steps failed, unit WK042117 (software 01.0.7): step 3: the unit answered with "
+     "result 7\n"},
+    // Steps 2, 4, 6 and 8 read the unasked record, steps 3, 5, 7 and 9 the
+    // answer of the step before.
     {"one_unsolicited_record", true, {"--unsolicited", "1408"}, 0,
      {"GET Time - 2460\nRead command ID: 1408 Response for 1408 - Read returned 0x00 0x01\n0\n"},
      0,
-     failed_steps({{2, "answered out of turn by 1408 TRX response"},
-                   {3, "answered out of turn by 2460 GET time"},
-                   {4, "answered out of turn by 1408 TRX response"},
-                   {5, "answered out of turn by 2455 DSRC configuration"},
-                   {6, "answered out of turn by 1408 TRX response"},
-                   {7, "answered out of turn by 2457 BST configuration"},
-                   {8, "answered out of turn by 1408 TRX response"},
-                   {9, "answered out of turn by 2459 SET time"}})},
+     "wuk: 8 of 9 steps failed, unit WK042117 (software 01.0.7): unasked records 1408 x4 pushed 4 "
+     "answers late; steps 2-9: answered out of turn\n"},
     // Frames of the answer's ID too short for its result byte: never a success.
     {"empty_answers", true, {"--bad-frame", "*:empty"}, 0,
      {"GET Wuk version - 2772\nError at read!! 0x0c Handle it!!\n1\n",
       "SET DSRC Link Mode(Single) - 2450\nError at read!! 0x0c Handle it!!\n1\n"},
      9,
-     failed_steps({{1, TOO_SHORT}, {2, TOO_SHORT}, {3, TOO_SHORT}, {4, TOO_SHORT}, {5, TOO_SHORT},
-                   {6, TOO_SHORT}, {7, TOO_SHORT}, {8, TOO_SHORT}, {9, TOO_SHORT}})},
+     "wuk: 9 of 9 steps failed: steps 1-9: no answer (read result 12, answer shorter than its "
+     "message)\n"},
     {"one_byte_answers", true, {"--bad-frame", "*:one-byte"}, 0,
      {"GET Wuk version - 2772\nError at read!! 0x0c Handle it!!\n1\n",
       "SET DSRC Configuration - 2455\nRead command ID: 24550\n",
       "SET_TRX_Carrier_Frequency - 1406\nError at read!! 0x0c Handle it!!\n1\n",
       "SET DSRC Link Mode(Single) - 2450\nRead command ID: 24500\n"},
      5,
-     failed_steps({{1, TOO_SHORT}, {2, TOO_SHORT}, {6, TOO_SHORT}, {7, TOO_SHORT}, {8, TOO_SHORT}})},
+     "wuk: 5 of 9 steps failed: steps 1-2, 6-8: no answer (read result 12, answer shorter than its "
+     "message)\n"},
     {"time_answered_under_no_message", true, {"--bad-frame", "2460:unknown"}, 0,
      {"GET Time - 2460\nRead command ID: 1Unhandled Control Message 1\n0\n"}, 0,
-     failed_steps({{2, "answered out of turn by 1 unknown message"}})},
+     "wuk: 1 of 9 steps failed, unit WK042117 (software 01.0.7): step 2: answered out of turn by 1 "
+     "unknown message\n"},
 };
 
 void PrintTo(const Fault_Scenario& s, std::ostream* os) { *os << s.name; }
@@ -481,13 +454,17 @@ TEST_P(Faulty_Unit, RunCompletesWithItsLines) {
     if (s.simulator) {
         bool ports = false;
         for (const std::string& o : s.options) ports = ports || o == "--ports";
-        sim = std::make_unique<Sim_Process>(ports ? s.options : with_unit_ports(s.options));
+        std::vector<std::string> options = ports ? s.options : with_unit_ports(s.options);
+        options.insert(options.end(), AS_A_UNIT.begin(), AS_A_UNIT.end());
+        sim = std::make_unique<Sim_Process>(options);
     }
     const Finished run = run_wuk();
     const std::string out = normalised(run.output);
     EXPECT_EQ(run.exit_status, s.exit_status) << out;
     // The verdict alone, on standard error; nothing of it in the log.
-    EXPECT_EQ(normalised(run.errors), s.verdict);
+    const std::string verdict = normalised(run.errors);
+    EXPECT_EQ(verdict, s.verdict);
+    EXPECT_LE(verdict.size(), MOST_VERDICT + 1) << verdict;  // and its newline
     EXPECT_EQ(out.find("wuk: "), std::string::npos) << out;
     std::size_t at = 0;
     for (const std::string& text : s.in_order) {
@@ -536,7 +513,7 @@ TEST(End_To_End, StandInDumpsItsFramesOnlyWhenAsked) {
     // Each frame's header: sync 57 4b, the ID, the data's length (little-endian).
     const std::string version_sent = "wuketc_gen tx 2772 version: [57] [4b] [d4] [0a] [00] [00]\n";
     const std::string version_received = "wuketc_gen rx 2772 version: <57> <4b> <d4> <0a> <0c> <00>"
-                                         " <57> <4b> <30> <34> <32> <31> <31> <37>"  // WK042117
+                                         " <53> <49> <4d> <30> <30> <30> <30> <31>"  // SIM00001
                                          " <30> <31> <30> <37>\n";                  // 0107
     // GET Time's request carries no data.
     const std::string time_sent = "wuketc_gen tx 2460 GET time: [57] [4b] [9c] [09] [00] [00]\n";
@@ -608,7 +585,7 @@ TEST(End_To_End, SimulatorStopsOnCtrlCWithItsAnswersOut) {
                                                        0x00, 0x00};  // no data
     const std::vector<std::uint8_t> version_answer = {
         0x57, 0x4b, 0xd4, 0x0a, 0x0c, 0x00,              // sync, ID 2772, 12 data bytes
-        0x57, 0x4b, 0x30, 0x34, 0x32, 0x31, 0x31, 0x37,  // serial number WK042117
+        0x53, 0x49, 0x4d, 0x30, 0x30, 0x30, 0x30, 0x31,  // serial number SIM00001
         0x30, 0x31, 0x30, 0x37};                         // software version 0107
     for (const bool client : {false, true}) {
         Sim_Process sim(with_unit_ports({"--bad-frame", "2772:late"}));

@@ -655,6 +655,9 @@ TEST(Simulator_Options, RefusalsNameWhatIsWrong) {
         {{"--bad-frame", "2460:short", "--bad-frame", "2460:late"},
          "--bad-frame: 2460 (GET time) has a kind already"},
         {{"--bad-frame", "*:noise", "--bad-frame", "*:noise"}, "--bad-frame: * has a kind already"},
+        // The version answer's field holds eight characters, each shown.
+        {{"--serial", "WK04211"}, "--serial: 'WK04211' is no serial number of 8 printable characters"},
+        {{"--serial", "WK04 117"}, "--serial: 'WK04 117' is no serial number of 8 printable characters"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {paths::sim(), "--ports", "0,0,0,0"};

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Linux archive used as the site guide's last section says: unpacked into
 # an empty folder, the stand-in library copied beside wuk, run against the
-# archive's own wuk-sim in a network of its own; then traced, the tracing
+# archive's own wuk-sim in a network of its own (the verdict says it was
+# the simulator); then traced, the tracing
 # library in its place and the stand-in beside it as the real one.
 #   linux_package_run.sh ARCHIVE
 set -euo pipefail
@@ -22,8 +23,11 @@ kit=$work/$top
 
 WUK_SIM=$kit/wuk-sim start_sim "$work/sim.log"
 cp "$kit/stand-in/libwuketc_gen.so" "$kit/"
-out=$(cd "$kit" && env -u LD_LIBRARY_PATH ./wuk)
+out=$(cd "$kit" && env -u LD_LIBRARY_PATH ./wuk 2>"$work/verdict.txt")
 [[ $(grep -c '^Read command ID: ' <<<"$out") -eq 9 ]] || { echo "not nine steps read: $out" >&2; exit 1; }
+# The simulator never passes for the unit.
+grep -q '^wuk: all 9 steps done, .*: this was wuk-sim, not a unit$' "$work/verdict.txt" ||
+  { echo "the verdict does not say it was wuk-sim: $(cat "$work/verdict.txt")" >&2; exit 1; }
 
 mv "$kit/libwuketc_gen.so" "$kit/libwuketc_gen_real.so"
 cp "$kit/trace/libwuketc_gen.so" "$kit/"

@@ -420,7 +420,8 @@ if stand_in=$(rehearse_block '^copy rehearse\\wuketc_gen\.dll ') &&
   [[ $(grep -c '^wuketc_gen tx [0-9]* .*: \[57\] \[4b\]' <<<"$console") -eq 9 &&
      $(grep -c '^wuketc_gen rx [0-9]* .*: <57> <4b>' <<<"$console") -eq 9 ]] ||
     fail "$debug_block: the stand-in does not show nine frames each way: $console"
-  grep -qx 'wuk: all 9 steps done, the unit reported success' <<<"$console" || fail "$debug_block: no good verdict: $console"
+  grep -qx 'wuk: all 9 steps done, unit SIM[^ ]* (software [^ ]*) reported success: this was wuk-sim, not a unit' <<<"$console" ||
+    fail "$debug_block: no good verdict of the simulator: $console"
 
   rm -f "$site/rehearsal.log"
   run_block "$trace_block"

@@ -194,7 +194,7 @@ TEST(Log_Line_Ends, EveryLineEndsAsThePlatformEndsALine) {
 }
 
 // A device is no log: the run is refused with one line, every call giving
-// 250 (natively /dev/full; on Windows NUL, and a name that Windows keeps for
+// 251 (natively /dev/full; on Windows NUL, and a name that Windows keeps for
 // a device in any folder and with any extension, refused as that).
 TEST(Log_Devices, ADeviceIsNoLog) {
     struct Row {
@@ -212,7 +212,7 @@ TEST(Log_Devices, ADeviceIsNoLog) {
         const Program_Run run =
             run_in(dir.path(), tracing_driver({"init", "write:2455"}), tracing_environment(row.log));
         EXPECT_EQ(run.exit_status, 0) << row.log;
-        EXPECT_EQ(lines_of(run.output), (std::vector<std::string>{"etc_Init 250", "etc_Write 250"})) << row.log;
+        EXPECT_EQ(lines_of(run.output), (std::vector<std::string>{"etc_Init 251", "etc_Write 251"})) << row.log;
         EXPECT_EQ(lines_of(run.errors), std::vector<std::string>{"wuketc_gen trace: cannot use log \"" + row.log +
                                                                  "\": " + row.reason});
         EXPECT_TRUE(files_in(dir.path()).empty()) << row.log;

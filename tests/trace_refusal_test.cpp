@@ -94,13 +94,46 @@ TEST(Trace_Refusal, EachRefusalGivesItsResultALineAndALogNote) {
     }
 }
 
-TEST(Trace_Refusal, TheProgramPrintsTheResultAndStops) {
+// The program prints the refusal's result, stops, and its verdict says
+// which library could not start and what it could not use: the real
+// library, or a trace log in a read-only folder (a mount of the run's own,
+// which the super-user cannot write either).
+TEST(Trace_Refusal, TheProgramSaysWhatCouldNotStart) {
     Temp_Dir dir;
-    const Program_Run run = run_in(dir.path(), {paths::wuk()},
-                           {"LD_LIBRARY_PATH=" + folder_of(paths::trace_library()), "WUKETC_REAL=relative.so",
-                            "WUKETC_TRACE_LOG=" + dir.file("trace.log")});
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.output, "Initate the WuK\n Error!! 250 in etc_Init()\n");
+    std::filesystem::create_directory(dir.file("read-only"));
+    const struct {
+        const char* name;
+        std::string real;
+        std::string log;
+        std::string error;  // the tracing library's line on standard error
+        const char* printed;
+        const char* verdict;
+    } rows[] = {
+        {"a_relative_real_library", "relative.so", dir.file("trace.log"),
+         "wuketc_gen trace: cannot use real library \"relative.so\": not an absolute path",
+         " Error!! 250 in etc_Init()\n",
+         "wuk: could not start: the real library cannot be used (result 250): nothing was sent"},
+        {"a_read_only_folder", paths::vendor_library(), dir.file("read-only/trace.log"),
+         "wuketc_gen trace: cannot use log \"" + dir.file("read-only/trace.log") +
+             "\": Read-only file system",
+         " Error!! 251 in etc_Init()\n",
+         "wuk: could not start: the trace log cannot be written (result 251): nothing was sent"},
+    };
+    for (const auto& row : rows) {
+        const Program_Run run = run_in(
+            dir.path(),
+            {"unshare", "-m", "sh", "-c",
+             "set -e; mount --bind \"$0\" \"$0\"; mount -o remount,bind,ro \"$0\"; exec \"$@\"",
+             dir.file("read-only"), paths::wuk()},
+            {"LD_LIBRARY_PATH=" + folder_of(paths::trace_library()), "WUKETC_REAL=" + row.real,
+             "WUKETC_TRACE_LOG=" + row.log});
+        EXPECT_EQ(run.exit_status, 1) << row.name;
+        EXPECT_EQ(run.output, std::string("Initate the WuK\n") + row.printed) << row.name;
+        const std::vector<std::string> err = lines_of(run.errors);
+        ASSERT_EQ(err.size(), 1u) << row.name << ": " << run.errors;
+        EXPECT_EQ(err[0], row.error) << row.name;
+        EXPECT_EQ(run.verdict, row.verdict) << row.name;
+    }
 }
 
 // A second copy of the tracing library put where the real one belongs is
@@ -120,7 +153,7 @@ TEST(Trace_Refusal, ACopyOfTheTracingLibraryAsTheRealOneIsRefused) {
 }
 
 // A log that cannot be used refuses the run, as an unusable real library
-// does: every call gives 250, one line names the log and why, and nothing
+// does: every call gives the log's own result, one line names the log and why, and nothing
 // reaches the real library (so nothing the unit). The calls would fill
 // more than a pipe holds, so that a FIFO taken as the log would stall them.
 TEST(Trace_Log, ALogThatCannotBeUsedRefusesTheRun) {
@@ -154,10 +187,10 @@ TEST(Trace_Log, ALogThatCannotBeUsedRefusesTheRun) {
         {"a_character_device", "/dev/full", "not a regular file"},
         {"a_fifo_nobody_reads", dir.file("fifo"), "not a regular file"},
     };
-    const std::string refused = std::to_string(trace_result::REAL_LIBRARY_REFUSED);
+    const std::string refused = std::to_string(trace_result::LOG_REFUSED);
     std::string all_refused = "etc_Init " + refused + "\n";
     for (std::size_t i = 1; i + 1 < steps.size(); ++i) all_refused += "etc_Write " + refused + "\n";
-    all_refused += untouched_read(trace_result::REAL_LIBRARY_REFUSED);
+    all_refused += untouched_read(trace_result::LOG_REFUSED);
     for (const Row& row : rows) {
         const std::string capture = dir.file(std::string(row.name) + ".capture");
         std::vector<std::string> command = in_mounts;

@@ -47,6 +47,11 @@ Message_Record record(std::uint16_t id, std::vector<std::uint8_t> data = {}) {
     return r;
 }
 
+// A version answer: D0..D7 the serial number, D8..D11 the software version.
+Message_Record version(const std::string& serial_and_software) {
+    return record(2772, std::vector<std::uint8_t>(serial_and_software.begin(), serial_and_software.end()));
+}
+
 // A step as the run driver sees it: the code, what the send and the read
 // returned, and the record the read left.
 struct Step {
@@ -57,6 +62,7 @@ struct Step {
 };
 
 Step good(int code, std::uint16_t id) { return {code, {true, 0}, 0, record(id)}; }
+Step read(int code, const Message_Record& answer) { return {code, {true, 0}, 0, answer}; }
 
 std::string verdict_of(const std::vector<Step>& steps) {
     std::vector<Step_Outcome> outcomes;
@@ -67,63 +73,110 @@ std::string verdict_of(const std::vector<Step>& steps) {
     return line;
 }
 
-TEST(Verdict, NamesEachFailedStepAndWhy) {
+TEST(Verdict, NamesTheUnitAndEachReasonOnce) {
     using namespace command_code;
+    const Step unit = read(GET_VERSION, version("WK0421170107"));
+    const Step silent = {GET_TIME, {true, 0}, 3, record(0)};
+    const Step lost = {SET_TIME, {true, 4}, 4, record(0)};
     const struct {
         const char* name;
         std::vector<Step> steps;
         const char* verdict;
     } cases[] = {
         {"all answered with result 0",
-         {good(GET_VERSION, 2772), good(DSRC_CONFIGURATION, 2455), good(POWER_ON, 1405)},
-         "wuk: all 3 steps done, the unit reported success"},
+         {unit, good(DSRC_CONFIGURATION, 2455), good(POWER_ON, 1405)},
+         "wuk: all 3 steps done, unit WK042117 (software 01.0.7) reported success"},
+        {"no version answer", {good(DSRC_CONFIGURATION, 2455)},
+         "wuk: all 1 steps done, the unit reported success"},
         // A result of 1 delivers a record as 0 does; a version answer has no
         // result byte, whatever D0 holds.
-        {"read result 1, version with D0 set",
-         {{GET_VERSION, {true, 0}, 1, record(2772, {0x57})}},
-         "wuk: all 1 steps done, the unit reported success"},
-        {"send failed",
-         {{DSRC_CONFIGURATION, {true, 4}, 4, record(0)}, good(GET_TIME, 2460)},
-         "wuk: 1 of 2 steps failed: SET DSRC Configuration (not sent: send result 4, connection lost)"},
-        {"read failed",
-         {good(GET_TIME, 2460), {UPLINK_PARAMETERS, {true, 0}, 3, record(1406, {0, 0, 2})}},
-         "wuk: 1 of 2 steps failed: SET_TRX_Uplink_Parameters (no answer: read result 3, nothing "
-         "arrived in time)"},
-        {"answered out of turn",
-         {good(GET_TIME, 1408), good(SET_TIME, 4711)},
-         "wuk: 2 of 2 steps failed: GET Time (answered out of turn by 1408 TRX response); SET Time "
-         "(answered out of turn by 4711 unknown message)"},
-        // D0 for the status answers, D1 for the transceiver's.
-        {"the unit's own results",
-         {{DSRC_CONFIGURATION, {true, 0}, 0, record(2455, {7})},
-          {CARRIER_FREQUENCY, {true, 0}, 0, record(1406, {0, 10, 255})},
-          {CARRIER_FREQUENCY, {true, 0}, 0, record(1406, {9, 0, 255})},
-          {BST_CONFIGURATION, {true, 0}, 0, record(2457, {255})}},
-         "wuk: 3 of 4 steps failed: SET DSRC Configuration (the unit answered with result 7); "
-         "SET_TRX_Carrier_Frequency (the unit answered with result 10); SET BST Configuration (the "
-         "unit answered with result 255)"},
-        {"a code that sends nothing", {{SINGLE_BST, {false, 0}, 0, record(17)}},
-         "wuk: 1 of 1 steps failed: Sending single BST (nothing was sent)"},
-        {"an unknown code of the library", {{GET_TIME, {true, 0}, 199, record(0)}},
-         "wuk: 1 of 1 steps failed: GET Time (no answer: read result 199, unknown result)"},
+        {"read result 1, the simulator's serial number",
+         {{GET_VERSION, {true, 0}, 1, version("SIM000010107")}},
+         "wuk: all 1 steps done, unit SIM00001 (software 01.0.7) reported success: this was "
+         "wuk-sim, not a unit"},
+        {"a serial number with bytes that are no characters",
+         {read(GET_VERSION, record(2772, {'S', 'I', 0, 0x80, '1', '2', '3', '4', '0', '1', 0, '7'}))},
+         "wuk: all 1 steps done, unit SI..1234 (software 01...7) reported success"},
+        // The version answer names the unit wherever it came, out of turn
+        // too; an answer to no step's request is named by its ID.
+        {"version answered out of turn",
+         {good(GET_TIME, 2460), read(DSRC_CONFIGURATION, version("WK0421170107")),
+          good(SET_TIME, 2459)},
+         "wuk: 1 of 3 steps failed, unit WK042117 (software 01.0.7): step 2: answered out of turn "
+         "by 2772 version"},
+        {"a version answer that did not arrive whole names no unit",
+         {{GET_VERSION, {true, 0}, 12, version("WK0421170107")}},
+         "wuk: 1 of 1 steps failed: step 1: no answer (read result 12, answer shorter than its "
+         "message)"},
+        // Equal reasons are said once, their steps as ranges; results of
+        // the unit's own are listed in the steps' order; the simulator's
+        // note comes last.
+        {"reasons grouped",
+         {read(GET_VERSION, version("SIM000010107")), silent, silent, good(DSRC_CONFIGURATION, 2455),
+          silent, lost, lost,
+          read(DSRC_CONFIGURATION, record(2455, {7})), read(CARRIER_FREQUENCY, record(1406, {0, 10, 255})),
+          read(BST_CONFIGURATION, record(2457, {255}))},
+         "wuk: 8 of 10 steps failed, unit SIM00001 (software 01.0.7): steps 2-3, 5: no answer (read "
+         "result 3, nothing arrived in time); steps 6-7: not sent (result 4, connection lost); steps "
+         "8-10: the unit answered with results 7, 10, 255: this was wuk-sim, not a unit"},
+        {"a code that sends nothing, an unknown code of the library",
+         {{SINGLE_BST, {false, 0}, 0, record(17)}, {GET_TIME, {true, 0}, 199, record(0)}},
+         "wuk: 2 of 2 steps failed: step 1: nothing was sent; step 2: no answer (read result 199, "
+         "unknown result)"},
+        // Records the unit sent unasked are the cause, named once: each ID
+        // and how often it came, and how many answers came a step late.
+        {"unasked records push answers late",
+         {unit, read(GET_TIME, record(2483)), read(DSRC_CONFIGURATION, record(1408)),
+          read(SET_TIME, record(2460)), read(POWER_ON, record(2483)), read(POWER_OFF, record(2455)),
+          read(LINK_OFF, record(1))},
+         "wuk: 6 of 7 steps failed, unit WK042117 (software 01.0.7): unasked records 2483 x2, 1408 "
+         "x1 pushed 2 answers late; steps 2-6: answered out of turn; step 7: answered out of turn "
+         "by 1 unknown message"},
+        {"unasked records only",
+         {read(GET_TIME, record(1423)), read(SET_TIME, record(1423))},
+         "wuk: 2 of 2 steps failed: unasked records 1423 x2; steps 1-2: answered out of turn"},
+        // With nothing unasked, a late answer is named by its ID.
+        {"an answer a step late",
+         {silent, read(SET_TIME, record(2460))},
+         "wuk: 2 of 2 steps failed: step 1: no answer (read result 3, nothing arrived in time); "
+         "step 2: answered out of turn by 2460 GET time"},
     };
     for (const auto& c : cases) EXPECT_EQ(verdict_of(c.steps), c.verdict) << c.name;
 }
 
-// Nine steps that each fail for the longest reason still fit the line whole.
+// Nine steps that each fail for another of the longest reasons, from the
+// simulator, still fit the line whole.
 TEST(Verdict, LongestVerdictFitsItsLine) {
-    std::vector<Step> steps(9, {command_code::CARRIER_FREQUENCY, {true, 0}, 0, record(2483)});
+    std::vector<Step> steps = {read(command_code::GET_VERSION, version("SIM000010107"))};
+    for (std::uint8_t code = 240; steps.size() < 8; ++code)
+        steps.push_back({command_code::CARRIER_FREQUENCY, {true, 0}, code, record(0)});
+    steps.push_back({command_code::CARRIER_FREQUENCY, {true, 0}, 0, record(65535)});
     const std::string line = verdict_of(steps);
-    const std::string last = "(answered out of turn by 2483 transaction status)";
-    EXPECT_EQ(line.compare(line.size() - last.size(), last.size(), last), 0) << line;
+    const std::string last = "answered out of turn by 65535 unknown message: this was wuk-sim, not a unit";
+    ASSERT_GE(line.size(), last.size()) << line;
+    EXPECT_EQ(line.substr(line.size() - last.size()), last) << line;
     EXPECT_LT(line.size() + 1, VERDICT_SIZE);
 }
 
-TEST(Verdict, FailedConnection) {
-    char line[VERDICT_SIZE];
-    format_connect_failure(8, line);
-    EXPECT_STREQ(line, "wuk: could not connect (result 8: connection refused or unreachable): "
-                       "nothing was sent");
+// A failed etc_Init: the link could not connect, or a library could not
+// start, as the result table says whose code it is.
+TEST(Verdict, AFailedStartNamesItsCause) {
+    const struct {
+        std::uint8_t status;
+        const char* verdict;
+    } cases[] = {
+        {8, "wuk: could not connect (result 8: connection refused or unreachable): nothing was sent"},
+        // A vendor's own code, outside the table: the link's.
+        {42, "wuk: could not connect (result 42: unknown result): nothing was sent"},
+        {250, "wuk: could not start: the real library cannot be used (result 250): nothing was sent"},
+        {251, "wuk: could not start: the trace log cannot be written (result 251): nothing was sent"},
+        {242, "wuk: could not start: log cut short (replay result 242): nothing was sent"},
+    };
+    for (const auto& c : cases) {
+        char line[VERDICT_SIZE];
+        format_init_failure(c.status, line);
+        EXPECT_STREQ(line, c.verdict) << static_cast<int>(c.status);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
@@ -174,16 +175,24 @@ std::string step_name(int code) {
     return progress.substr(0, std::min(progress.find(" - "), progress.find('\n')));
 }
 
-// The steps that the verdict line ("wuk: N of 9 steps failed: NAME (WHY);
-// NAME (WHY)") names as failed, in the run's order.
+// The steps that the verdict line ("wuk: N of 9 steps failed, unit ...:
+// step 2: WHY; steps 3-5, 7: WHY") names as failed, by name, in the run's order.
 std::vector<std::string> verdict_failures(const std::string& verdict) {
-    std::vector<std::string> failed;
-    for (const start_up::Step& step : start_up::STEPS) {
-        const std::string named = step_name(step.code) + " (";
-        if (verdict.find(": " + named) != std::string::npos || verdict.find("; " + named) != std::string::npos)
-            failed.push_back(step_name(step.code));
+    std::vector<bool> failed(std::size(start_up::STEPS));
+    const std::regex group("steps? ([0-9, -]+): ");
+    const std::regex range("([0-9]+)(-([0-9]+))?");
+    for (auto g = std::sregex_iterator(verdict.begin(), verdict.end(), group); g != std::sregex_iterator(); ++g) {
+        const std::string numbers = (*g)[1];
+        for (auto r = std::sregex_iterator(numbers.begin(), numbers.end(), range); r != std::sregex_iterator(); ++r) {
+            const std::size_t first = std::stoul((*r)[1]);
+            const std::size_t last = (*r)[3].matched ? std::stoul((*r)[3]) : first;
+            for (std::size_t step = first; step <= last && step <= failed.size(); ++step) failed[step - 1] = true;
+        }
     }
-    return failed;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < failed.size(); ++i)
+        if (failed[i]) names.push_back(step_name(start_up::STEPS[i].code));
+    return names;
 }
 
 std::vector<std::string> split(const std::string& text, char separator) {

@@ -35,6 +35,9 @@ enum class State { not_started, forwarding, refused };
 struct Tracer {
     // Set to forwarding only once `real` is whole.
     std::atomic<State> state;
+    // Refused for the log: every call returns the log's refusal, else the
+    // real library's (which a call from its start-up code gets too).
+    std::atomic<bool> log_refused;
     std::atomic<unsigned long> program_thread;  // 0 until the first call
     std::atomic<unsigned long> other_calls;     // from other threads
     bool in_call;  // a program call is in progress
@@ -51,6 +54,11 @@ struct Tracer {
 };
 
 Tracer tracer;
+
+std::uint8_t refused() {
+    return tracer.log_refused.load(std::memory_order_relaxed) ? trace_result::LOG_REFUSED
+                                                              : trace_result::REAL_LIBRARY_REFUSED;
+}
 
 // When a call started, on both clocks.
 struct Call_Start {
@@ -92,7 +100,7 @@ template <typename Function, typename... Args>
 std::uint8_t own_call(Function real_library::Functions::*function, Args... args) {
     return tracer.state.load(std::memory_order_acquire) == State::forwarding
                ? (tracer.real.*function)(args...)
-               : trace_result::REAL_LIBRARY_REFUSED;
+               : refused();
 }
 
 template <typename Function, typename... Args>
@@ -155,10 +163,12 @@ void start() {
     const std::size_t n = trace_format::write_header(tracer.line, sizeof tracer.line,
                                                      os_time::process_id(), start_utc,
                                                      tracer.identity, tracer.real_path);
-    // A run that cannot be traced is refused, as one whose real library
-    // cannot be used: nothing reaches the unit untraced.
+    // A run that cannot be traced is refused, with the log's own result, as
+    // one whose real library cannot be used: nothing reaches the unit
+    // untraced.
     char log_reason[real_library::REASON_SIZE];
     if (!trace_log::start(tracer.line, n, log_reason, sizeof log_reason)) {
+        tracer.log_refused.store(true, std::memory_order_relaxed);
         tracer.state.store(State::refused, std::memory_order_release);
         std::fprintf(stderr, "wuketc_gen trace: cannot use log \"%s\": %s\n", trace_log::name(), log_reason);
         return;
@@ -224,8 +234,7 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Init(const std::uint8_t* address, int po
     const int ports[4] = {port1, port2, port3, port4};
     std::memcpy(call.ports, ports, sizeof call.ports);
     call.final_byte = final_byte;
-    call.result = go ? tracer.real.init(address, port1, port2, port3, port4, final_byte)
-                     : trace_result::REAL_LIBRARY_REFUSED;
+    call.result = go ? tracer.real.init(address, port1, port2, port3, port4, final_byte) : refused();
     log_call(call, started, nullptr);
     return call.result;
 }
@@ -241,7 +250,7 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Write(const std::uint16_t* message_id,
     // sees it.
     trace_format::Call call = record_call(trace_format::Function::etc_Write, message_id, data, 0);
     if (data != nullptr) std::memcpy(tracer.written, data, sizeof tracer.written);
-    call.result = go ? tracer.real.write(message_id, data) : trace_result::REAL_LIBRARY_REFUSED;
+    call.result = go ? tracer.real.write(message_id, data) : refused();
     log_call(call, started, tracer.written);
     return call.result;
 }
@@ -253,7 +262,7 @@ WUKETC_API std::uint8_t WUKETC_CALL etc_Read(std::uint16_t* message_id, std::uin
     const bool go = forwarding();
     const Call_Start started = now();
     const std::uint8_t result =
-        go ? tracer.real.read(message_id, data) : trace_result::REAL_LIBRARY_REFUSED;
+        go ? tracer.real.read(message_id, data) : refused();
     // As the real library left the record, whatever the result.
     trace_format::Call call = record_call(trace_format::Function::etc_Read, message_id, data, result);
     log_call(call, started, data);
