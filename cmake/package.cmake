@@ -12,7 +12,7 @@
 #   trace-on.cmd, trace-off.cmd,     the guide's tracing, replaying and
 #   replay.cmd, rehearse.cmd         rehearsing steps as scripts (Windows; kit/)
 #   examples/                        a traced run for rehearsing the desk
-#                                    steps (Windows; tools/sample-log.sh)
+#                                    steps (Windows; traced by the build)
 #   wireshark/wuketc.lua             the Wireshark plugin, for reading a log
 #   SITE.txt, NOTICE.txt,            the site guide, the notice and the
 #   CHANGES.txt                      version's changes
@@ -125,6 +125,17 @@ if(WIN32)
   foreach(script trace-on trace-off replay rehearse)
     list(APPEND texts ${PROJECT_SOURCE_DIR}/kit/${script}.cmd:${script}.cmd)
   endforeach()
+  # The sample log and its run's output: this build's wuk.exe traced under
+  # Wine against its wuk-sim.exe, by tools/sample-log.sh, in a network of
+  # its own. A build step, so that cpack of a built tree packs them.
+  set(WUK_SAMPLE_DIR ${PROJECT_BINARY_DIR}/examples)
+  add_custom_command(OUTPUT ${WUK_SAMPLE_DIR}/site.log ${WUK_SAMPLE_DIR}/run.txt
+                     COMMAND ${PROJECT_SOURCE_DIR}/tools/sample-log.sh ${WUK_SAMPLE_DIR}
+                             $<TARGET_FILE:wuk> $<TARGET_FILE:wuketc_gen_trace> $<TARGET_FILE:wuketc_gen>
+                             $<TARGET_FILE:wuk-sim>
+                     DEPENDS wuk wuketc_gen_trace wuketc_gen wuk-sim ${PROJECT_SOURCE_DIR}/tools/sample-log.sh
+                     COMMENT "Tracing the sample log under Wine" VERBATIM)
+  list(APPEND texts ${WUK_SAMPLE_DIR}/site.log:examples/site.log ${WUK_SAMPLE_DIR}/run.txt:examples/run.txt)
 endif()
 set(shipped_texts "")
 foreach(text ${texts})
@@ -145,15 +156,6 @@ foreach(text ${texts})
   install(FILES ${out} DESTINATION ${folder})
 endforeach()
 add_custom_target(package_texts ALL DEPENDS ${shipped_texts})
-if(WIN32)
-  # The sample log and its run's output, made at test time by
-  # tools/sample-log.sh (the Package.SampleLog test) under Wine, against a
-  # wuk-sim of the build machine.
-  set(WUK_NATIVE_SIM ${PROJECT_SOURCE_DIR}/build/sim/wuk-sim CACHE FILEPATH
-      "The build machine's wuk-sim, for the sample log of the Windows kit")
-  set(WUK_SAMPLE_DIR ${PROJECT_BINARY_DIR}/examples)
-  install(FILES ${WUK_SAMPLE_DIR}/site.log ${WUK_SAMPLE_DIR}/run.txt DESTINATION examples)
-endif()
 add_dependencies(package_texts wuketc_lua)
 
 if(WIN32)
