@@ -40,7 +40,10 @@ endif()
 if(WIN32)
   # The program's application manifest (resource type 24, ID 1).
   set(manifest_rc ${PROJECT_BINARY_DIR}/wuk_manifest.rc)
-  file(WRITE ${manifest_rc} "1 24 \"${PROJECT_SOURCE_DIR}/cmake/wuk.exe.manifest\"\n")
+  # Written only when it changes: a new one would relink wuk.exe, and trace
+  # the sample log again, at every configure.
+  file(CONFIGURE OUTPUT ${manifest_rc}
+       CONTENT "1 24 \"${PROJECT_SOURCE_DIR}/cmake/wuk.exe.manifest\"\n" @ONLY)
   set_source_files_properties(${manifest_rc} PROPERTIES
                               OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/wuk.exe.manifest)
   target_sources(wuk PRIVATE ${manifest_rc})
