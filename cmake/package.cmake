@@ -131,14 +131,14 @@ if(WIN32)
   # The sample log and its run's output: this build's wuk.exe traced under
   # Wine against its wuk-sim.exe, by tools/sample-log.sh, in a network of
   # its own. A build step, so that cpack of a built tree packs them.
-  set(WUK_SAMPLE_DIR ${PROJECT_BINARY_DIR}/examples)
-  add_custom_command(OUTPUT ${WUK_SAMPLE_DIR}/site.log ${WUK_SAMPLE_DIR}/run.txt
-                     COMMAND ${PROJECT_SOURCE_DIR}/tools/sample-log.sh ${WUK_SAMPLE_DIR}
+  set(sample_dir ${PROJECT_BINARY_DIR}/examples)
+  add_custom_command(OUTPUT ${sample_dir}/site.log ${sample_dir}/run.txt
+                     COMMAND ${PROJECT_SOURCE_DIR}/tools/sample-log.sh ${sample_dir}
                              $<TARGET_FILE:wuk> $<TARGET_FILE:wuketc_gen_trace> $<TARGET_FILE:wuketc_gen>
                              $<TARGET_FILE:wuk-sim>
                      DEPENDS wuk wuketc_gen_trace wuketc_gen wuk-sim ${PROJECT_SOURCE_DIR}/tools/sample-log.sh
                      COMMENT "Tracing the sample log under Wine" VERBATIM)
-  list(APPEND texts ${WUK_SAMPLE_DIR}/site.log:examples/site.log ${WUK_SAMPLE_DIR}/run.txt:examples/run.txt)
+  list(APPEND texts ${sample_dir}/site.log:examples/site.log ${sample_dir}/run.txt:examples/run.txt)
 endif()
 set(shipped_texts "")
 foreach(text ${texts})
