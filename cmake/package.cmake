@@ -12,7 +12,7 @@
 #   trace-on.cmd, trace-off.cmd,     the guide's tracing, replaying and
 #   replay.cmd, rehearse.cmd         rehearsing steps as scripts (Windows; kit/)
 #   examples/                        a traced run for rehearsing the desk
-#                                    steps (Windows; tools/sample-log.sh)
+#                                    steps (Windows; traced by the build)
 #   wireshark/wuketc.lua             the Wireshark plugin, for reading a log
 #   SITE.txt, NOTICE.txt,            the site guide, the notice and the
 #   CHANGES.txt                      version's changes
@@ -40,7 +40,10 @@ endif()
 if(WIN32)
   # The program's application manifest (resource type 24, ID 1).
   set(manifest_rc ${PROJECT_BINARY_DIR}/wuk_manifest.rc)
-  file(WRITE ${manifest_rc} "1 24 \"${PROJECT_SOURCE_DIR}/cmake/wuk.exe.manifest\"\n")
+  # Written only when it changes: a new one would relink wuk.exe, and trace
+  # the sample log again, at every configure.
+  file(CONFIGURE OUTPUT ${manifest_rc}
+       CONTENT "1 24 \"${PROJECT_SOURCE_DIR}/cmake/wuk.exe.manifest\"\n" @ONLY)
   set_source_files_properties(${manifest_rc} PROPERTIES
                               OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/wuk.exe.manifest)
   target_sources(wuk PRIVATE ${manifest_rc})
@@ -125,6 +128,17 @@ if(WIN32)
   foreach(script trace-on trace-off replay rehearse)
     list(APPEND texts ${PROJECT_SOURCE_DIR}/kit/${script}.cmd:${script}.cmd)
   endforeach()
+  # The sample log and its run's output: this build's wuk.exe traced under
+  # Wine against its wuk-sim.exe, by tools/sample-log.sh, in a network of
+  # its own. A build step, so that cpack of a built tree packs them.
+  set(sample_dir ${PROJECT_BINARY_DIR}/examples)
+  add_custom_command(OUTPUT ${sample_dir}/site.log ${sample_dir}/run.txt
+                     COMMAND ${PROJECT_SOURCE_DIR}/tools/sample-log.sh ${sample_dir}
+                             $<TARGET_FILE:wuk> $<TARGET_FILE:wuketc_gen_trace> $<TARGET_FILE:wuketc_gen>
+                             $<TARGET_FILE:wuk-sim>
+                     DEPENDS wuk wuketc_gen_trace wuketc_gen wuk-sim ${PROJECT_SOURCE_DIR}/tools/sample-log.sh
+                     COMMENT "Tracing the sample log under Wine" VERBATIM)
+  list(APPEND texts ${sample_dir}/site.log:examples/site.log ${sample_dir}/run.txt:examples/run.txt)
 endif()
 set(shipped_texts "")
 foreach(text ${texts})
@@ -145,15 +159,6 @@ foreach(text ${texts})
   install(FILES ${out} DESTINATION ${folder})
 endforeach()
 add_custom_target(package_texts ALL DEPENDS ${shipped_texts})
-if(WIN32)
-  # The sample log and its run's output, made at test time by
-  # tools/sample-log.sh (the Package.SampleLog test) under Wine, against a
-  # wuk-sim of the build machine.
-  set(WUK_NATIVE_SIM ${PROJECT_SOURCE_DIR}/build/sim/wuk-sim CACHE FILEPATH
-      "The build machine's wuk-sim, for the sample log of the Windows kit")
-  set(WUK_SAMPLE_DIR ${PROJECT_BINARY_DIR}/examples)
-  install(FILES ${WUK_SAMPLE_DIR}/site.log ${WUK_SAMPLE_DIR}/run.txt DESTINATION examples)
-endif()
 add_dependencies(package_texts wuketc_lua)
 
 if(WIN32)

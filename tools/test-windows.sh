@@ -1,21 +1,21 @@
 #!/usr/bin/env bash
 # The Windows phase, whole by itself:
 #  1. cross-builds for 32-bit Windows the program, the simulator, the three
-#     libraries and the unit tests in build-win (cdecl), and all but the
+#     libraries, the kit with its sample log (traced under Wine by the
+#     build) and the unit tests in build-win (cdecl), and all but the
 #     tests once more with the stdcall calling convention in
 #     build-win-stdcall, and builds the native simulator and end-to-end
 #     suite in build/ (what it lacks of them), the three side by side;
 #  2. then runs two lanes side by side (one after the other where no
 #     private network is allowed), one for each build, each in a network of
 #     its own with a Wine prefix of its own (the build's wine/):
-#     cdecl: the unit tests and the package's checks under Wine (its sample
-#       log traced against the native simulator); the native end-to-end
-#       suite against wuk.exe with the native wuk-sim; the trace and replay
-#       round trip (build/tests/trace_round_trip_tests) through that build's
-#       DLLs; the tracing DLL's log written by runs one after another and
-#       named outside the code page (build/tests/trace_replay_tests, with
-#       the test driver under Wine); the site guide followed with its zip
-#       (tests/site_steps.sh);
+#     cdecl: the unit tests and the package's checks under Wine; the
+#       native end-to-end suite against wuk.exe with the native wuk-sim;
+#       the trace and replay round trip (build/tests/trace_round_trip_tests)
+#       through that build's DLLs; the tracing DLL's log written by runs
+#       one after another and named outside the code page
+#       (build/tests/trace_replay_tests, with the test driver under Wine);
+#       the site guide followed with its zip (tests/site_steps.sh);
 #     stdcall: the package's checks (import and export names, version
 #       resources, the zip with its sample log); the end-to-end suite
 #       against wuk.exe with wuk-sim.exe under Wine too (WUK_SIM_COMMAND),
@@ -151,7 +151,9 @@ stdcall_build() {
     wuketc_gen_replay package_texts package_binaries wuketc_lua
 }
 
-# The Windows package's sample log is traced against this wuk-sim.
+# The native simulator and suites that the lanes run against the Windows
+# programs. (Each Windows build traces its kit's sample log against its own
+# wuk-sim.exe, a step of its build.)
 native_build() {
   # A build/ configured already (tools/test-all.sh's, which may be running
   # its tests) keeps its configuration.

@@ -5,8 +5,7 @@
 # answering the uplink parameters; Windows paths only), opened as a user
 # opens it, with the generated plugin, the unit's failed answer selected.
 #   tools/wireshark-screenshot.sh [OUTPUT]
-# Needs build-win/examples/site.log, which tools/test-windows.sh makes (its
-# Package.SampleLog test).
+# Needs build-win/examples/site.log, which the Windows build makes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs/wireshark.png}")
