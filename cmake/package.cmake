@@ -13,7 +13,8 @@
 #   replay.cmd, rehearse.cmd         rehearsing steps as scripts (Windows; kit/)
 #   examples/                        a traced run for rehearsing the desk
 #                                    steps (Windows; traced by the build)
-#   wireshark/wuketc.lua             the Wireshark plugin, for reading a log
+#   wireshark/wuketc.lua             the Wireshark plugin, for reading a log,
+#   wireshark/wuketc.colorfilters    and its coloring rule of a failed step
 #   SITE.txt, NOTICE.txt,            the site guide, the notice and the
 #   CHANGES.txt                      version's changes
 #
@@ -123,7 +124,8 @@ add_custom_command(OUTPUT ${WUK_PACKAGE_GUIDE}
 # Every text of the package passes through text-file.cmake, which gives it
 # the platform's line ends: source:shipped-path pairs.
 set(texts ${WUK_PACKAGE_GUIDE}:SITE.txt ${PROJECT_SOURCE_DIR}/NOTICE:NOTICE.txt
-          ${PROJECT_SOURCE_DIR}/CHANGES:CHANGES.txt ${WUKETC_LUA_FILE}:wireshark/wuketc.lua)
+          ${PROJECT_SOURCE_DIR}/CHANGES:CHANGES.txt ${WUKETC_LUA_FILE}:wireshark/wuketc.lua
+          ${WUKETC_COLORING_RULES_FILE}:wireshark/wuketc.colorfilters)
 if(WIN32)
   foreach(script trace-on trace-off replay rehearse)
     list(APPEND texts ${PROJECT_SOURCE_DIR}/kit/${script}.cmd:${script}.cmd)

@@ -311,6 +311,14 @@ else
     [[ $(plugin_count "$site/examples/site.log" "$filter") -eq 1 ]] ||
       fail "the sample log has no one call of [$filter] in tshark"
   done
+  # The zip's coloring rule, imported as the guide says (into the profile's
+  # rules), colours the calls that decided the sample log's two failed
+  # steps, and no other.
+  mkdir -p "$work/coloured/wireshark"
+  cp "$site/wireshark/wuketc.colorfilters" "$work/coloured/wireshark/colorfilters"
+  coloured=$(HOME=$work/coloured XDG_CONFIG_HOME=$work/coloured tshark -X "lua_script:$plugin"                -r "$site/examples/site.log" --color -T fields -e frame.coloring_rule.name 2>/dev/null |
+             grep -c . || true)
+  [[ $coloured -eq 2 ]] || fail "the zip's coloring rule colours $coloured calls of the sample log, not 2"
 fi
 cp "$plugin" "$work/wuketc.lua" 2>/dev/null || true
 plugin=$work/wuketc.lua

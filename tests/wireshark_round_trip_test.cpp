@@ -206,6 +206,13 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 constexpr unsigned long WARNING = 0x00600000;  // _ws.expert.severity of a warning, Wireshark's PI_WARN
 
+// Whether a packet's _ws.expert.severity values hold a warning or worse.
+bool warned(const std::string& severities) {
+    for (const std::string& severity : split(severities, ','))
+        if (!severity.empty() && std::stoul(severity) >= WARNING) return true;
+    return false;
+}
+
 // The steps on whose calls (a write and the reads after it) the plugin
 // raised an expert item at warning or above, by the name of the step of
 // the write's message, in the log's order. `rows` are of wuketc.fn,
@@ -230,11 +237,10 @@ std::vector<std::string> plugin_failures(const std::vector<std::vector<std::stri
             close();
             step = write ? step_of[row[1]] : "";
         }
-        for (const std::string& severity : split(row[2], ','))
-            if (!severity.empty() && std::stoul(severity) >= WARNING) {
-                EXPECT_FALSE(step.empty()) << "a warning outside a step";
-                ++warnings;
-            }
+        if (warned(row[2])) {
+            EXPECT_FALSE(step.empty()) << "a warning outside a step";
+            ++warnings;
+        }
     }
     close();
     return failed;
@@ -252,7 +258,9 @@ class Wireshark_Agreement : public ::testing::TestWithParam<Agreement_Row> {};
 
 // The end-to-end fault table's runs, traced: the plugin raises exactly one
 // warning for each step that the verdict names as failed, on the call that
-// decided it, and none elsewhere.
+// decided it, and none elsewhere. That call's Info column, and no other,
+// says what failed, and the kit's coloring rule, imported, colours it and
+// no other.
 TEST_P(Wireshark_Agreement, ThePluginsWarningsAreTheVerdictsFailedSteps) {
     const Agreement_Row& row = GetParam();
     Temp_Dir dir;
@@ -266,9 +274,22 @@ TEST_P(Wireshark_Agreement, ThePluginsWarningsAreTheVerdictsFailedSteps) {
     const std::vector<std::string> verdict = verdict_failures(program.verdict);
     EXPECT_EQ(verdict.size(), row.failed) << program.verdict;
 
-    const Tshark_Fields seen = tshark_fields(dir, log, {"wuketc.fn", "wuketc.id", "_ws.expert.severity"});
+    import_coloring_rules(dir);
+    const Tshark_Fields seen =
+        tshark_fields(dir, log,
+                      {"wuketc.fn", "wuketc.id", "_ws.expert.severity", "wuketc.failed", "_ws.col.Info",
+                       "frame.coloring_rule.name"},
+                      {"--color"});
     expect_clean(seen);
     EXPECT_EQ(plugin_failures(seen.rows), verdict) << program.verdict;
+    for (const std::vector<std::string>& row : seen.rows) {
+        SCOPED_TRACE(row[4]);
+        const bool failed = warned(row[2]);
+        EXPECT_EQ(!row[3].empty(), failed);
+        const std::size_t said = row[4].find(" FAILED: ");
+        EXPECT_EQ(said != std::string::npos && row[4].substr(said + 9) == row[3], failed);
+        EXPECT_EQ(!row[5].empty(), failed);  // the profile's one rule
+    }
 }
 
 const std::vector<std::string> SILENT_FOR_EVERY_STEP = {

@@ -108,9 +108,9 @@ const std::vector<Field_Case> FIELD_CASES = {
     {"unit_status", "etc_Write", 0, "2752", "", {}, nullptr},
     {"version", "etc_Write", 0, "2772", "", {}, "etc_Write 2772 version"},
     {"write_refused", "etc_Write", 4, "2459", "", {{"time.seconds", "0"}, {"time.ms", "0"}},
-     "etc_Write 2459 SET time (seconds 1970-01-01 00:00:00 UTC) result=4 (connection lost)"},
+     "etc_Write 2459 SET time (seconds 1970-01-01 00:00:00 UTC) result=4 (connection lost) FAILED: not sent"},
     {"unknown_request", "etc_Write", 10, "999", "0102", {},
-     "etc_Write 999 unknown message result=10 (message ID is no request)"},
+     "etc_Write 999 unknown message result=10 (message ID is no request) FAILED: not sent"},
 
     // Responses.
     {"single_bst_answer", "etc_Read", 0, "17", "05", {{"unit_result", "5"}},
@@ -274,40 +274,42 @@ TEST(Wireshark_Fields, RunsAreToldApartByTheirHeadersAndAnotherProcessIsFlagged)
 // --- the expert items: every failed step --------------------------------
 
 // Each log (after a header and etc_Init) and the expert items its calls
-// raise, packet by packet ("" for none), with their severities, in one pass
-// and in two: one warning on the call that decided each failed step, by
-// step_rule's order (a refused write, a read with no record, a record that
-// is not the request's answer, a unit result byte that is not 0), and none
-// elsewhere.
+// raise, packet by packet ("" for none), with their severities and what
+// failed in words (wuketc.failed), in one pass and in two: one warning on
+// the call that decided each failed step, by step_rule's order (a refused
+// write, a read with no record, a record that is not the request's answer,
+// a unit result byte that is not 0), and none elsewhere. The Info column
+// of that call, and of no other, ends with the same words.
 TEST(Wireshark_Expert_Items, EachFailedStepIsOneWarningOnTheCallThatDecidedIt) {
     const std::string write_2455 = call_line(2, "etc_Write", 0, "2455", "");
     const std::string warning = "6291456", note = "4194304";
     struct Row {
         const char* name;
         std::vector<std::string> calls;
-        std::vector<std::string> experts;  // message, then severity
+        std::vector<std::string> experts;  // message, severity, then the words of a failed step
     };
     const std::vector<Row> rows = {
         {"the_unit_answers_with_result_7",
          {write_2455, call_line(3, "etc_Read", 0, "2455", "07")},
-         {"", "the unit answered 2455 DSRC configuration with result 7/" + warning}},
+         {"", "the unit answered 2455 DSRC configuration with result 7/" + warning + "/the unit answered with result 7"}},
         {"the_unit_answers_with_result_0", {write_2455, call_line(3, "etc_Read", 0, "2455", "")}, {"", ""}},
         {"the_unit_result_of_a_two_byte_answer",
          {call_line(2, "etc_Write", 0, "1405", "0102"), call_line(3, "etc_Read", 0, "1405", "0004")},
-         {"", "the unit answered 1405 TRX power mode with result 4/" + warning}},
+         {"", "the unit answered 1405 TRX power mode with result 4/" + warning + "/the unit answered with result 4"}},
         {"an_answer_to_another_write",
          {call_line(2, "etc_Write", 0, "1406", "01000009"), call_line(3, "etc_Read", 0, "1405", "000000")},
-         {"", "the answer to 1406 TRX carrier frequency is 1405 TRX power mode/" + warning}},
+         {"", "the answer to 1406 TRX carrier frequency is 1405 TRX power mode/" + warning +
+                 "/not the answer to 1406 TRX carrier frequency"}},
         // An unasked record in the answer's place is out of turn, whatever its
         // result byte; a read result of 1 counts as a delivery.
         {"an_unsolicited_record_in_the_answers_place", {write_2455, call_line(3, "etc_Read", 1, "1423", "")},
          {"", "the answer to 2455 DSRC configuration is 1423 unsolicited 1423, a message the unit sends unasked/" +
-                  warning}},
+                  warning + "/not the answer to 2455 DSRC configuration"}},
         {"a_read_that_failed", {write_2455, call_line(3, "etc_Read", 3, "2772", "")},
-         {"", "etc_Read returned 3 (nothing arrived in time)/" + warning}},
+         {"", "etc_Read returned 3 (nothing arrived in time)/" + warning + "/no answer"}},
         // Decided on the write: its read adds nothing, whatever it holds.
         {"a_write_the_library_refused", {call_line(2, "etc_Write", 4, "2455", ""), call_line(3, "etc_Read", 4, "2455", "")},
-         {"etc_Write returned 4 (connection lost)/" + warning, ""}},
+         {"etc_Write returned 4 (connection lost)/" + warning + "/not sent", ""}},
         // A write whose result does not fit its field opens a step no one can
         // judge: its note is the one item, the read after it has none.
         {"a_write_whose_result_does_not_fit", {call_line(2, "etc_Write", 256, "2455", ""), call_line(3, "etc_Read", 0, "2455", "")},
@@ -326,13 +328,18 @@ TEST(Wireshark_Expert_Items, EachFailedStepIsOneWarningOnTheCallThatDecidedIt) {
         for (const std::string& call : row.calls) log += call + "\n";
         spit(dir.file("steps.log"), log);
         for (const std::vector<std::string>& passes : {std::vector<std::string>{}, std::vector<std::string>{"-2"}}) {
-            const Tshark_Fields run =
-                tshark_fields(dir, dir.file("steps.log"), {"_ws.expert.message", "_ws.expert.severity"}, passes);
+            const Tshark_Fields run = tshark_fields(
+                dir, dir.file("steps.log"), {"_ws.expert.message", "_ws.expert.severity", "wuketc.failed", "_ws.col.Info"},
+                passes);
             expect_clean(run);
             ASSERT_EQ(run.rows.size(), 2 + row.calls.size());
             std::vector<std::string> experts;
-            for (std::size_t i = 2; i < run.rows.size(); ++i)
-                experts.push_back(run.rows[i][0].empty() ? "" : run.rows[i][0] + "/" + run.rows[i][1]);
+            for (std::size_t i = 2; i < run.rows.size(); ++i) {
+                const std::vector<std::string>& r = run.rows[i];
+                experts.push_back((r[0].empty() ? "" : r[0] + "/" + r[1]) + (r[2].empty() ? "" : "/" + r[2]));
+                const std::size_t said = r[3].find(" FAILED: ");
+                EXPECT_EQ(said == std::string::npos ? "" : r[3].substr(said + 9), r[2]) << r[3];
+            }
             EXPECT_EQ(experts, row.experts) << (passes.empty() ? "one pass" : "two passes");
         }
     }
@@ -348,7 +355,7 @@ TEST(Wireshark_Expert_Items, AFailedReadShowsNoMessage) {
                                                {"wuketc.id", "wuketc.unit_result", "wuketc.data", "_ws.col.Info"});
     expect_clean(fields);
     ASSERT_EQ(fields.rows.size(), 4u);
-    EXPECT_EQ(fields.rows[3], (std::vector<std::string>{"", "", "", "etc_Read result=3 (nothing arrived in time)"}));
+    EXPECT_EQ(fields.rows[3], (std::vector<std::string>{"", "", "", "etc_Read result=3 (nothing arrived in time) FAILED: no answer"}));
     const Program_Run tree = run_tshark(dir, {"-r", dir.file("failed.log"), "-V", "-Y", "wuketc.seq == 3"});
     EXPECT_NE(tree.output.find("The record was not read: the call failed (result 3)"), std::string::npos)
         << tree.output;
@@ -609,6 +616,30 @@ TEST(Wireshark_Reading, TheSummaryWithoutATreeSaysWhatTheFullDissectionSays) {
     for (const auto& row : full.rows) infos.push_back(row[0]);
     ASSERT_EQ(infos.size(), FIELD_CASES.size() + 2 + others.size());
     EXPECT_EQ(lines_of(summary.output), infos);
+}
+
+// Wireshark's packet list filters and colours its packets with a tree that
+// it does not show: a filter there (tshark -Y without -V) sees every field
+// that -T fields prints, a message's and a failed step's alike.
+TEST(Wireshark_Reading, AFilterOfThePacketListSeesEveryField) {
+    Temp_Dir dir;
+    const int seq = static_cast<int>(FIELD_CASES.size()) + 2;
+    const std::string log = dir.file("fixture.log");
+    spit(log, fixture_log() + call_line(seq, "etc_Write", 0, "2455", "") + "\n" +
+                  call_line(seq + 1, "etc_Read", 3, "2455", "") + "\n");
+    for (const char* filter : {"wuketc.bst.beacon_id", "wuketc.unit_result != 0", "wuketc.failed"}) {
+        SCOPED_TRACE(filter);
+        const Program_Run list = run_tshark(dir, {"-r", log, "-Y", filter, "-o", "gui.column.format:\"No.\",\"%m\""});
+        ASSERT_EQ(list.exit_status, 0) << list.errors;
+        std::vector<std::string> listed;
+        for (const std::string& line : lines_of(list.output)) listed.push_back(line.substr(line.find_first_not_of(' ')));
+        const Tshark_Fields fields = tshark_fields(dir, log, {"frame.number"}, {"-Y", filter});
+        expect_clean(fields);
+        std::vector<std::string> numbers;
+        for (const auto& row : fields.rows) numbers.push_back(row[0]);
+        EXPECT_FALSE(numbers.empty());
+        EXPECT_EQ(listed, numbers);
+    }
 }
 
 TEST(Wireshark_Reading, APcapngCopyStillNamesItsDissector) {

@@ -30,8 +30,10 @@ inline std::string vendor_library() { return from_environment("WUK_VENDOR_LIBRAR
 inline std::string partial_library() { return from_environment("WUK_PARTIAL_LIBRARY"); }
 inline std::string refusing_library() { return from_environment("WUK_REFUSING_LIBRARY"); }
 inline std::string link_driver() { return from_environment("WUK_LINK_DRIVER"); }
-// The Wireshark plugin as generated, its template, and the field's tools.
+// The Wireshark plugin and its coloring rules as generated, and the field's
+// tools.
 inline std::string plugin() { return from_environment("WUKETC_LUA"); }
+inline std::string coloring_rules() { return from_environment("WUKETC_COLORING_RULES"); }
 inline std::string tshark() { return from_environment("WUK_TSHARK"); }
 inline std::string dumpcap() { return from_environment("WUK_DUMPCAP"); }
 inline std::string valgrind() { return from_environment("WUK_VALGRIND"); }

@@ -22,11 +22,17 @@ std::vector<std::string> split(const std::string& line, char separator) {
     return parts;
 }
 
+// tshark's home and profile folder, of its own for each test.
+std::string home_of(const Temp_Dir& dir) {
+    const std::string home = dir.file("tshark-home");
+    std::filesystem::create_directories(home);
+    return home;
+}
+
 }  // namespace
 
 Program_Run run_tshark(const Temp_Dir& dir, const std::vector<std::string>& arguments) {
-    const std::string home = dir.file("tshark-home");
-    std::filesystem::create_directories(home);
+    const std::string home = home_of(dir);
     std::vector<std::string> command = {paths::tshark(), "-X", "lua_script:" + paths::plugin()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return run_in(dir.path(), command, {"HOME=" + home, "XDG_CONFIG_HOME=" + home});
@@ -62,6 +68,14 @@ Tshark_Fields tshark_fields(const Temp_Dir& dir, const std::string& file,
     if (check.exit_status != 0) result.lua_complaints.push_back("the check for faulty packets failed");
     result.faulty_packets = lines_of(check.output);
     return result;
+}
+
+void import_coloring_rules(const Temp_Dir& dir) {
+    // The profile of XDG_CONFIG_HOME, as run_tshark sets it.
+    const std::string profile = home_of(dir) + "/wireshark";
+    std::filesystem::create_directories(profile);
+    std::filesystem::copy_file(paths::coloring_rules(), profile + "/colorfilters",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 void expect_clean(const Tshark_Fields& run) {

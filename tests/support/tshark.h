@@ -32,6 +32,11 @@ Tshark_Fields tshark_fields(const Temp_Dir& dir, const std::string& file,
                             const std::vector<std::string>& fields,
                             const std::vector<std::string>& options = {});
 
+// Puts the plugin's coloring rules into the profile of `dir`'s home, where
+// Wireshark's View, Coloring Rules, Import leaves them: tshark's --color then
+// applies them, and frame.coloring_rule.name names the rule a packet met.
+void import_coloring_rules(const Temp_Dir& dir);
+
 // No Lua complaint and no faulty packet, and tshark's exit status 0.
 void expect_clean(const Tshark_Fields& run);
 
