@@ -10,14 +10,7 @@
 namespace ignore_list {
 namespace {
 
-struct Item {
-    std::uint16_t message_id;
-    std::size_t first;
-    std::size_t last;
-};
-
-Item items[MAX_ITEMS];
-std::size_t count = 0;
+List entry_list;
 
 // Digits at `*at`, at most `max`; advances past them.
 bool number(const char** at, unsigned long max, unsigned long* value) {
@@ -31,18 +24,13 @@ bool number(const char** at, unsigned long max, unsigned long* value) {
 
 }  // namespace
 
-void load() {
-    count = 0;
-    const char* entry = std::getenv(ENTRY);
-    if (entry == nullptr) return;
-    const char* at = entry;
+Parsed parse(const char* text, List* list, std::size_t* bad_at) {
+    const std::size_t had = list->count;
+    const char* at = text;
     while (*at != '\0') {
-        if (count == MAX_ITEMS) {
-            std::fprintf(stderr,
-                         "wuketc_gen replay: %s: more than %u items: every offset is compared\n",
-                         ENTRY, static_cast<unsigned>(MAX_ITEMS));
-            count = 0;
-            return;
+        if (list->count == MAX_ITEMS) {
+            list->count = had;
+            return Parsed::too_many;
         }
         unsigned long id = 0, first = 0, last = 0;
         bool good = number(&at, 0xFFFF, &id) && *at == ':';
@@ -56,23 +44,45 @@ void load() {
             good = number(&at, MESSAGE_DATA_SIZE - 1, &last) && last >= first;
         }
         if (!good || (*at != ',' && *at != '\0')) {
-            std::fprintf(stderr,
-                         "wuketc_gen replay: %s: bad item at character %u (ID:FIRST-LAST, "
-                         "comma-separated): every offset is compared\n",
-                         ENTRY, static_cast<unsigned>(at - entry) + 1);
-            count = 0;
-            return;
+            *bad_at = static_cast<std::size_t>(at - text);
+            list->count = had;
+            return Parsed::bad_item;
         }
-        items[count++] = {static_cast<std::uint16_t>(id), first, last};
+        list->items[list->count++] = {static_cast<std::uint16_t>(id), first, last};
         if (*at == ',') ++at;
     }
+    return Parsed::ok;
 }
 
-bool ignored(std::uint16_t message_id, std::size_t offset) {
-    for (std::size_t i = 0; i < count; ++i)
-        if (items[i].message_id == message_id && offset >= items[i].first && offset <= items[i].last)
+bool ignored(const List& list, std::uint16_t message_id, std::size_t offset) {
+    for (std::size_t i = 0; i < list.count; ++i)
+        if (list.items[i].message_id == message_id && offset >= list.items[i].first &&
+            offset <= list.items[i].last)
             return true;
     return false;
 }
+
+void load() {
+    entry_list.count = 0;
+    const char* entry = std::getenv(ENTRY);
+    if (entry == nullptr) return;
+    std::size_t at = 0;
+    switch (parse(entry, &entry_list, &at)) {
+    case Parsed::ok:
+        return;
+    case Parsed::too_many:
+        std::fprintf(stderr, "wuketc_gen replay: %s: more than %u items: every offset is compared\n",
+                     ENTRY, static_cast<unsigned>(MAX_ITEMS));
+        return;
+    case Parsed::bad_item:
+        std::fprintf(stderr,
+                     "wuketc_gen replay: %s: bad item at character %u (ID:FIRST-LAST, "
+                     "comma-separated): every offset is compared\n",
+                     ENTRY, static_cast<unsigned>(at) + 1);
+        return;
+    }
+}
+
+bool ignored(std::uint16_t message_id, std::size_t offset) { return ignored(entry_list, message_id, offset); }
 
 }  // namespace ignore_list
