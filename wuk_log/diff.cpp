@@ -287,9 +287,9 @@ void compare_unit(const Run& a, const Run& b, Comparison* c) {
     fact("unit_serial", a.unit_named, a.serial, b.unit_named, b.serial);
     fact("unit_software", a.unit_named, a.software, b.unit_named, b.software);
     c->unit.push_back({"clock_offset_s", a.clock_known ? seconds_text(a.clock.seconds) : "",
-                       b.clock_known ? seconds_text(b.clock.seconds) : ""});
+                       b.clock_known ? seconds_text(b.clock.seconds) : "", true});
     c->unit.push_back({"clock_window_s", a.clock_known ? seconds_text(a.clock.window_seconds) : "",
-                       b.clock_known ? seconds_text(b.clock.window_seconds) : ""});
+                       b.clock_known ? seconds_text(b.clock.window_seconds) : "", true});
     if (a.clock_known != b.clock_known ||
         (a.clock_known && std::fabs(a.clock.seconds - b.clock.seconds) > CLOCK_TOLERANCE_S))
         c->unit_differs = true;

@@ -21,6 +21,7 @@ constexpr char LEFT_OUT_BY_DEFAULT[] = "2457:8-11,2459:4-9,2460:4-9";
 struct Fact {
     std::string key;
     std::string a, b;
+    bool number = false;  // seconds, shown with a sign
 };
 
 struct Change {

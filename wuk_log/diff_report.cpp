@@ -26,9 +26,12 @@ std::string change_text(const Change& c) {
 
 std::string json_facts(const std::vector<Fact>& facts) {
     std::vector<std::pair<std::string, std::string>> members;
-    for (const Fact& f : facts)
-        members.emplace_back(f.key, json::object({{"a", f.a.empty() ? "null" : json::quote(f.a)},
-                                                  {"b", f.b.empty() ? "null" : json::quote(f.b)}}));
+    // A number without the sign that the text shows.
+    auto value = [](const Fact& f, const std::string& v) {
+        if (v.empty()) return std::string("null");
+        return f.number ? v.substr(v[0] == '+') : json::quote(v);
+    };
+    for (const Fact& f : facts) members.emplace_back(f.key, json::object({{"a", value(f, f.a)}, {"b", value(f, f.b)}}));
     return json::object(members);
 }
 
