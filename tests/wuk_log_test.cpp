@@ -5,8 +5,9 @@
 // agreeing with each run's own verdict line.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -114,22 +115,28 @@ INSTANTIATE_TEST_SUITE_P(Faults, Wuk_Log_Diff, ::testing::ValuesIn(DIFF_CASES),
 // The log with the unit's clock in its GET time answer (D4..D7, LE) moved by `seconds`.
 std::string clock_moved(const std::string& log, int seconds) {
     std::string out;
-    const std::regex answer("(.*fn=etc_Read .*id=2460 .*data=)([0-9a-f]{8})([0-9a-f]{8})(.*)");
-    for (const std::string& line : lines_of(log)) {
-        std::smatch m;
-        if (!std::regex_match(line, m, answer)) {
-            out += line + "\n";
-            continue;
+    for (std::string line : lines_of(log)) {
+        const std::size_t data = line.find(" data=");
+        if (line.find(" fn=etc_Read ") != std::string::npos && line.find(" id=2460 ") != std::string::npos &&
+            data != std::string::npos && line.size() >= data + 6 + 16) {
+            const std::size_t at = data + 6 + 8;  // D4's two digits
+            unsigned long clock = 0;
+            for (int i = 3; i >= 0; --i) clock = clock << 8 | std::stoul(line.substr(at + 2 * i, 2), nullptr, 16);
+            clock += static_cast<unsigned long>(seconds);
+            char le[9];
+            std::snprintf(le, sizeof le, "%02lx%02lx%02lx%02lx", clock & 0xFF, (clock >> 8) & 0xFF,
+                          (clock >> 16) & 0xFF, (clock >> 24) & 0xFF);
+            line.replace(at, 8, le);
         }
-        unsigned long clock = std::stoul(m[3].str(), nullptr, 16);
-        clock = ((clock & 0xFF) << 24) | ((clock & 0xFF00) << 8) | ((clock >> 8) & 0xFF00) | (clock >> 24);
-        clock += static_cast<unsigned long>(seconds);
-        char le[9];
-        std::snprintf(le, sizeof le, "%02lx%02lx%02lx%02lx", clock & 0xFF, (clock >> 8) & 0xFF, (clock >> 16) & 0xFF,
-                      (clock >> 24) & 0xFF);
-        out += m[1].str() + m[2].str() + le + m[4].str() + "\n";
+        out += line + "\n";
     }
     return out;
+}
+
+// Both sides' clock offsets in a diff's report.
+bool clock_offsets(const std::string& report, double* a, double* b) {
+    const std::size_t at = report.find("\n  clock_offset_s: ");
+    return at != std::string::npos && std::sscanf(report.c_str() + at, "\n  clock_offset_s: %lf | %lf", a, b) == 2;
 }
 
 TEST(Wuk_Log_Diff, TellsAnotherLibraryFromTheSameOneElsewhereAndAFastClock) {
@@ -153,11 +160,10 @@ TEST(Wuk_Log_Diff, TellsAnotherLibraryFromTheSameOneElsewhereAndAFastClock) {
     spit(dir.file("fast.log"), clock_moved(slurp(dir.file("good.log")), 37));
     const Finished fast = wuk_log({"diff", dir.file("good.log"), dir.file("fast.log")});
     EXPECT_EQ(fast.exit_status, 1) << fast.output;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(fast.output, m, std::regex("\n  clock_offset_s: ([-+0-9.]+) \\| ([-+0-9.]+)\n")))
-        << fast.output;
-    EXPECT_NEAR(std::stod(m[2].str()) - std::stod(m[1].str()), 37.0, 0.01);
-    EXPECT_NEAR(std::stod(m[1].str()), 0.0, 0.5);  // the simulator's clock is the PC's
+    double a = 0, b = 0;
+    ASSERT_TRUE(clock_offsets(fast.output, &a, &b)) << fast.output;
+    EXPECT_NEAR(b - a, 37.0, 0.01);
+    EXPECT_NEAR(a, 0.0, 0.5);  // the simulator's clock is the PC's
     // Within the 2 s that count as the same, a clock is no difference.
     spit(dir.file("near.log"), clock_moved(slurp(dir.file("good.log")), 1));
     EXPECT_EQ(wuk_log({"diff", dir.file("good.log"), dir.file("near.log")}).exit_status, 0);
@@ -195,7 +201,8 @@ TEST(Wuk_Log_Runs, AreChosenAndRefusedAsTheReplayChoosesAndRefusesThem) {
     };
     std::vector<std::string> junk = lines, other_pid = lines, cut = lines;
     junk.insert(junk.begin() + 3, "junk");
-    other_pid[4] = std::regex_replace(other_pid[4], std::regex(" pid=[0-9]+ "), " pid=1 ");
+    const std::size_t pid = other_pid[4].find(" pid=") + 5;
+    other_pid[4].replace(pid, other_pid[4].find(' ', pid) - pid, "1");
     cut[3] = cut[3].substr(0, 40) + '\x18';
     std::string unended = good_text;
     unended.pop_back();
@@ -252,10 +259,10 @@ std::vector<std::vector<std::string>> read_csv(const std::string& text) {
 
 // "n/9" as the verdict line counts it.
 std::string steps_ok_of(const std::string& verdict) {
-    std::smatch m;
-    if (std::regex_search(verdict, m, std::regex("all ([0-9]+) steps done"))) return m[1].str() + "/" + m[1].str();
-    if (std::regex_search(verdict, m, std::regex("([0-9]+) of ([0-9]+) steps failed")))
-        return std::to_string(std::stoi(m[2].str()) - std::stoi(m[1].str())) + "/" + m[2].str();
+    int failed = 0, all = 0;
+    if (std::sscanf(verdict.c_str(), "wuk: all %d steps done", &all) == 1) return std::to_string(all) + "/" + std::to_string(all);
+    if (std::sscanf(verdict.c_str(), "wuk: %d of %d steps failed", &failed, &all) == 2)
+        return std::to_string(all - failed) + "/" + std::to_string(all);
     return "no verdict: " + verdict;
 }
 

@@ -3,8 +3,8 @@
 // e.g. "2457:8-11,2459:4-9" leaves out the BeaconId and SET Time's clock.
 // The replay reads them from the WUKETC_REPLAY_IGNORE entry, wuk-log from
 // its --ignore option.
-#ifndef WUK_REPLAY_IGNORE_LIST_H
-#define WUK_REPLAY_IGNORE_LIST_H
+#ifndef WUK_TRACELOG_IGNORE_LIST_H
+#define WUK_TRACELOG_IGNORE_LIST_H
 
 #include <cstddef>
 #include <cstdint>
