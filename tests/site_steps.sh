@@ -452,12 +452,13 @@ if stand_in=$(rehearse_block '^copy rehearse\\wuketc_gen\.dll ') &&
   run_block $desk.1
   grep -qx 'the site differs' "$work/console.$desk.1.txt" ||
     fail "$desk.1: wuk-log diff did not exit 1: $(cat "$work/console.$desk.1.txt")"
-  printf '@cd /d C:\\wuk\r\n@wuk-log.exe diff rehearsal.log examples\\site.log > diff.txt\r\n@echo status=%%ERRORLEVEL%%\r\n' \
+  printf '@cd /d C:\\wuk\r\n@wuk-log.exe /? > usage.txt\r\n@echo usage=%%ERRORLEVEL%%\r\n@wuk-log.exe diff rehearsal.log examples\\site.log > diff.txt\r\n@echo status=%%ERRORLEVEL%%\r\n' \
     >"$work/script.bat"
   tr -d '\r' <"$work/blocks/$desk.2.bat" | grep -qx 'wuk-log diff rehearsal.log examples\\site.log' ||
     fail "$desk.2 is not the diff of the rehearsal and the sample: $(cat "$work/blocks/$desk.2.bat")"
   run_batch "$work/script.bat" script
-  [[ $(cat "$work/console.script.txt") == status=1 ]] || fail "wuk-log.exe diff: $(cat "$work/console.script.txt")"
+  [[ $(cat "$work/console.script.txt") == $'usage=0\nstatus=1' ]] || fail "wuk-log.exe: $(cat "$work/console.script.txt")"
+  [[ $(text usage.txt | head -1) == "usage: wuk-log diff "* ]] || fail "wuk-log.exe /?: $(text usage.txt)"
   [[ $(tr -cd '\r' <"$site/diff.txt" | wc -c) -eq $(wc -l <"$site/diff.txt") ]] || fail "wuk-log.exe diff: no CR LF"
   # Both tools alike after the two lines that name the files as given;
   # the native one exits 1 as well.

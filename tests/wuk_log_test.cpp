@@ -227,6 +227,12 @@ TEST(Wuk_Log_Runs, AreChosenAndRefusedAsTheReplayChoosesAndRefusesThem) {
         EXPECT_EQ(got.output, "");
         EXPECT_EQ(got.errors.rfind("wuk-log: " + dir.file(b.name) + b.says, 0), 0u) << got.errors;
     }
+    const Finished usage = wuk_log({"--help"});
+    EXPECT_EQ(usage.exit_status, 0);
+    EXPECT_EQ(usage.output.rfind("usage: wuk-log diff ", 0), 0u) << usage.output;
+    const Finished unknown = wuk_log({"merge", good, two});
+    EXPECT_EQ(unknown.exit_status, 2);
+    EXPECT_EQ(unknown.output, "");
     const Finished zero = wuk_log({"diff", two + ":0", good});
     EXPECT_EQ(zero.exit_status, 2);
     EXPECT_NE(zero.errors.find("no such run: 2 runs in the log"), std::string::npos) << zero.errors;
@@ -276,6 +282,12 @@ TEST(Wuk_Log_Table, OneRowPerRunOfEveryLogAgreeingWithEachVerdict) {
     const std::string verdict_good = traced(dir, good);
     const std::string verdict_refused = traced(dir, refused, {"--result", "2455=7"});
     const std::string verdict_dropped = traced(dir, dropped, {"--drop-after", "5"});
+    // Another library: the stand-in with a byte more.
+    std::filesystem::create_directory(dir.file("other"));
+    const std::string other_library = dir.file("other/libwuketc_gen_real.so");
+    spit(other_library, slurp(paths::stand_in_library()) + "x");
+    const std::string other = dir.file("site_b/other.log");
+    const std::string verdict_other = traced(dir, other, {}, other_library);
     spit(dir.file("site_b/junk.log"), "junk\n");
     spit(dir.file("site_b/notes.txt"), "not a log, not named one\n");
 
@@ -288,17 +300,18 @@ TEST(Wuk_Log_Table, OneRowPerRunOfEveryLogAgreeingWithEachVerdict) {
     EXPECT_EQ(csv.exit_status, 2);
     EXPECT_EQ(csv.errors, "wuk-log: " + dir.file("site_b/junk.log") + ":1: no run header: not a trace log\n");
     const auto rows = read_csv(csv.output);
-    ASSERT_EQ(rows.size(), 4u) << csv.output;
+    ASSERT_EQ(rows.size(), 5u) << csv.output;
     EXPECT_EQ(csv.output.substr(0, csv.output.find('\n')),
               "start,log,run,os,dll_version,dll_sha256,dll_size,unit_serial,unit_software,clock_offset_s,"
               "steps_ok,failed_steps,run_time_s,dll_changed");
     struct Expected {
-        std::string log, verdict, failed;
+        std::string log, verdict, failed, dll_changed;
     };
-    const Expected expected[] = {{good, verdict_good, ""},
-                                 {refused, verdict_refused, "2455 unit result 7"},
-                                 {dropped, verdict_dropped, "1406..2450 (4 steps) write 4 connection lost"}};
-    for (std::size_t i = 0; i < 3; ++i) {
+    const Expected expected[] = {{good, verdict_good, "", ""},
+                                 {refused, verdict_refused, "2455 unit result 7", ""},
+                                 {dropped, verdict_dropped, "1406..2450 (4 steps) write 4 connection lost", ""},
+                                 {other, verdict_other, "", "*"}};
+    for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(expected[i].log);
         const std::vector<std::string>& row = rows[i + 1];
         ASSERT_EQ(row.size(), 14u);
@@ -309,12 +322,12 @@ TEST(Wuk_Log_Table, OneRowPerRunOfEveryLogAgreeingWithEachVerdict) {
         EXPECT_LT(std::abs(std::stod(row[9])), 0.5);
         EXPECT_EQ(row[10], steps_ok_of(expected[i].verdict));
         EXPECT_EQ(row[11], expected[i].failed);
-        EXPECT_EQ(row[13], "");  // one library throughout
+        EXPECT_EQ(row[13], expected[i].dll_changed);
     }
 
     const Finished text = wuk_log(named);
     EXPECT_EQ(text.exit_status, 2);
-    expect_in_order(text.output, {"start", "dll_changed\n", rows[1][5].substr(0, 12) + "  ", "3 runs from 4 files\n"});
+    expect_in_order(text.output, {"start", "dll_changed\n", rows[1][5].substr(0, 12) + "  ", "4 runs from 5 files\n"});
     EXPECT_EQ(text.output.find(rows[1][5]), std::string::npos);  // the SHA-256 cut to 12
 
     const Finished json = wuk_log(json_args);
@@ -324,7 +337,7 @@ TEST(Wuk_Log_Table, OneRowPerRunOfEveryLogAgreeingWithEachVerdict) {
         json_values(dir.file("table.json"), {"schema", "length:runs", "runs.1.failed_steps.0.step",
                                              "runs.1.failed_steps.0.id", "runs.1.failed_steps.0.why",
                                              "runs.0.clock_offset_s", "length:errors"});
-    const std::vector<std::string> want{"wuk-log table 1", "3", "3", "2455", "unit result 7"};
+    const std::vector<std::string> want{"wuk-log table 1", "4", "3", "2455", "unit result 7"};
     ASSERT_EQ(values.size(), 7u);
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(values[i], want[i]);
     EXPECT_LT(std::abs(std::stod(values[5])), 0.5);
