@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,16 @@ Finished wuk_log(const std::vector<std::string>& args) {
     return run_program(command, TOOL_TIMEOUT_MS);
 }
 
+// Options that start no simulator: no unit answers.
+const std::vector<std::string> NO_UNIT{"(no unit)"};
+
 // The program traced into `log` against a simulator with `options`; its verdict.
 std::string traced(const Temp_Dir& dir, const std::string& log, const std::vector<std::string>& options = {},
                    const std::string& real = "") {
-    Sim_Process sim(with_unit_ports(options));
+    std::unique_ptr<Sim_Process> sim;
+    if (options != NO_UNIT) sim = std::make_unique<Sim_Process>(with_unit_ports(options));
     const Program_Run run = traced_run(dir, log, real.empty() ? paths::stand_in_library() : real);
-    EXPECT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_EQ(run.exit_status, options == NO_UNIT ? 1 : 0) << run.errors;
     return run.verdict;
 }
 
@@ -76,6 +81,9 @@ const Diff_Case DIFF_CASES[] = {
      {"step 7 (1407 TRX uplink parameters)\n  read result: 0 ok -> 3 nothing arrived in time\n",
       "timing (never a difference):\n  step 7 etc_Read 1407: 0.0", " s -> 0.50", "wuk-log: different: 1 difference\n"},
      {}},
+    {"two_silent_steps_one_block", {"--silent", "1406", "--silent", "1407"}, 1,
+     {"steps 6..7 (2 steps)\n  read result: 0 ok -> 3 nothing arrived in time\n", "wuk-log: different: 1 difference\n"},
+     {"\nstep "}},
     {"unsolicited_1408", {"--unsolicited", "1408"}, 1,
      {"1408 TRX response sent unasked: a 0 times, b 4 times (steps 2,4,6,8); answers late in b: 2460 GET time at "
       "step 3, 2455 DSRC configuration at step 5",
@@ -85,6 +93,11 @@ const Diff_Case DIFF_CASES[] = {
      {"step 2 (2460 GET time)\n  read result: 0 ok -> 6 frame cut short\n",
       "link lost in b after step 2: steps 3..9 (7 steps), every call 4 connection lost\n"},
      {"step 3 ("}},
+    {"no_unit", NO_UNIT, 1,
+     {"etc_Init\n  init result: 0 ok -> 8 connection refused or unreachable\n",
+      "only in a: step 1 (2772 version), step 2 (2460 GET time), step 3", "step 9 (2450 DSRC link mode)\n",
+      "wuk-log: different: 3 differences\n"},
+     {"\nstep "}},
     {"dropped_after_five", {"--drop-after", "5"}, 1,
      {"link lost in b after step 5: steps 6..9 (4 steps), every call 4 connection lost\n",
       "wuk-log: different: 1 difference\n"},

@@ -233,8 +233,15 @@ void compare_steps(const Run& a, const Run& b, const ignore_list::List& left_out
     if (lost_a == lost_b && a.steps.size() == b.steps.size()) lost_a = lost_b = a.steps.size();
     if (lost_a == 0) lost_a = a.steps.size();  // no link from the first step: compared one by one
     if (lost_b == 0) lost_b = b.steps.size();
-    const std::size_t compared = std::min(lost_a, lost_b);
-    const std::size_t na = std::min(a.steps.size(), compared), nb = std::min(b.steps.size(), compared);
+    std::size_t na = a.steps.size(), nb = b.steps.size();
+    if (lost_a < a.steps.size()) {
+        na = lost_a;
+        nb = std::min(nb, lost_a);
+    }
+    if (lost_b < b.steps.size()) {
+        nb = std::min(nb, lost_b);
+        na = std::min(na, lost_b);
+    }
     for (const auto& [i, j] : align(a, b, na, nb)) {
         Difference d{"step", {}, {}, {}, {}, ""};
         const Step* sa = i >= 0 ? &a.steps[static_cast<std::size_t>(i)] : nullptr;
@@ -243,6 +250,14 @@ void compare_steps(const Run& a, const Run& b, const ignore_list::List& left_out
         if (sb != nullptr) d.steps_b.push_back(sb->number);
         d.ids.push_back(request_of(sa != nullptr ? *sa : *sb));
         if (sa == nullptr || sb == nullptr) {
+            // Consecutive steps of one side only are one block.
+            Difference* previous = c->differences.empty() ? nullptr : &c->differences.back();
+            if (previous != nullptr && previous->kind == "only_in" && previous->steps_a.empty() == (sa == nullptr)) {
+                (sa ? previous->steps_a : previous->steps_b).push_back((sa ? sa : sb)->number);
+                previous->ids.push_back(d.ids.front());
+                previous->text += ", " + step_name(sa ? *sa : *sb);
+                continue;
+            }
             d.kind = "only_in";
             d.text = std::string("only in ") + (sa ? "a: " : "b: ") + step_name(sa ? *sa : *sb);
             c->differences.push_back(d);
