@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "step_rule.h"
@@ -41,7 +42,12 @@ struct Clock_Offset {
     double window_seconds;  // from the request to the end of the read that brought the answer
 };
 
+// Its steps point into its calls: a run is not copied.
 struct Run {
+    Run() = default;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
     std::string file;           // as named
     unsigned long number = 0;   // from 1
     unsigned long header_line = 0;
