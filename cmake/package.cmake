@@ -9,6 +9,7 @@
 #                                    (on Windows rehearse/ holds the stand-in)
 #   wuk-sim                          the unit simulator (Linux; on Windows
 #                                    rehearse/wuk-sim.exe)
+#   wuk-log[.exe]                    compares logs and tabulates their runs
 #   trace-on.cmd, trace-off.cmd,     the guide's tracing, replaying and
 #   replay.cmd, rehearse.cmd         rehearsing steps as scripts (Windows; kit/)
 #   examples/                        a traced run for rehearsing the desk
@@ -33,7 +34,7 @@ if(WIN32)
 else()
   set(stand_in_folder stand-in)
 endif()
-set(binaries wuk:.:wuk.exe wuketc_gen:${stand_in_folder}:wuketc_gen.dll
+set(binaries wuk:.:wuk.exe wuk-log:.:wuk-log.exe wuketc_gen:${stand_in_folder}:wuketc_gen.dll
              wuketc_gen_trace:trace:wuketc_gen.dll wuketc_gen_replay:replay:wuketc_gen.dll)
 if(WIN32)
   list(APPEND binaries wuk-sim:rehearse:wuk-sim.exe)
@@ -83,7 +84,9 @@ else()
     string(REPLACE ":" ";" binary "${binary}")
     list(GET binary 0 target)
     list(GET binary 1 folder)
-    if(NOT target STREQUAL wuk)
+    if(target STREQUAL wuk-log)
+      install(TARGETS wuk-log RUNTIME DESTINATION .)
+    elseif(NOT target STREQUAL wuk)
       install(TARGETS ${target} LIBRARY DESTINATION ${folder})
     endif()
   endforeach()

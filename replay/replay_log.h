@@ -1,8 +1,8 @@
-// Reading a trace log for the replay: finds the run to replay and hands out
-// its calls in turn, each parsed whole before anything of it is used. The
-// log is data from outside: every line is bounded (trace_format::MAX_LINE)
-// and checked; a fault prints one line on standard error with the log's
-// file name and line number and gives one of replay_result's codes (results.h).
+// The log for the replay: the entries that name it and its run, read by the
+// format's one strict reader (tracelog/run_reader.h), which hands out the
+// run's calls in turn; a fault prints one line on standard error with the
+// log's file name and line number and gives one of replay_result's codes
+// (results.h).
 #ifndef WUK_REPLAY_LOG_H
 #define WUK_REPLAY_LOG_H
 

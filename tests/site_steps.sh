@@ -9,7 +9,8 @@
 #   site_steps.sh ZIP VERSION WINE_PREFIX [OTHER_DLL]
 # OTHER_DLL: a stand-in library of the other calling convention, which this
 # package's wuk.exe must refuse to start with. Needs WUK_SIM (the simulator)
-# and WUK_WINE_RUN (cmake/wine-run.sh), and tshark; the Wine server of WINE_PREFIX must
+# and WUK_WINE_RUN (cmake/wine-run.sh), WUK_LOG (the native wuk-log, which
+# wuk-log.exe must agree with), and tshark; the Wine server of WINE_PREFIX must
 # share this network, which must be a private one (tools/test-windows.sh).
 set -euo pipefail
 repository=$(cd "$(dirname "$0")/.." && pwd)
@@ -449,6 +450,39 @@ if stand_in=$(rehearse_block '^copy rehearse\\wuketc_gen\.dll ') &&
   run_block "$replay_block"
   same_run "$site/run.txt" "$site/replay.txt"
   [[ ! -e $site/wuketc_gen.dll ]] || fail "$replay_block leaves a library beside wuk.exe"
+
+  # Comparing logs at the desk, the rehearsal's log as the good one: as
+  # lastweek.log beside the sample as site.log, then by its own name, then
+  # both in a folder for the table.
+  echo "site steps, $top: comparing logs at the desk"
+  cp "$site/rehearsal.log" "$site/lastweek.log"
+  cp "$site/examples/site.log" "$site/site.log"
+  desk=COMPARING_LOGS_AT_THE_DESK
+  run_block $desk.1
+  grep -qx 'the site differs' "$work/console.$desk.1.txt" ||
+    fail "$desk.1: wuk-log diff did not exit 1: $(cat "$work/console.$desk.1.txt")"
+  printf '@cd /d C:\\wuk\r\n@wuk-log.exe /? > usage.txt\r\n@echo usage=%%ERRORLEVEL%%\r\n@wuk-log.exe diff rehearsal.log examples\\site.log > diff.txt\r\n@echo status=%%ERRORLEVEL%%\r\n' \
+    >"$work/script.bat"
+  tr -d '\r' <"$work/blocks/$desk.2.bat" | grep -qx 'wuk-log diff rehearsal.log examples\\site.log' ||
+    fail "$desk.2 is not the diff of the rehearsal and the sample: $(cat "$work/blocks/$desk.2.bat")"
+  run_batch "$work/script.bat" script
+  [[ $(cat "$work/console.script.txt") == $'usage=0\nstatus=1' ]] || fail "wuk-log.exe: $(cat "$work/console.script.txt")"
+  [[ $(text usage.txt | head -1) == "usage: wuk-log diff "* ]] || fail "wuk-log.exe /?: $(text usage.txt)"
+  [[ $(tr -cd '\r' <"$site/diff.txt" | wc -c) -eq $(wc -l <"$site/diff.txt") ]] || fail "wuk-log.exe diff: no CR LF"
+  # Both tools alike after the two lines that name the files as given;
+  # the native one exits 1 as well.
+  native=$(cd "$site" && { "$WUK_LOG" diff rehearsal.log examples/site.log || true; } | tail -n +3)
+  [[ $(text diff.txt | tail -n +3) == "$native" ]] ||
+    fail "wuk-log.exe and wuk-log differ: $(diff <(text diff.txt) <(echo "$native"))"
+  grep -q '^step 3 (2455 DSRC configuration)$' <<<"$native" && grep -q '^step 7 (1407 TRX uplink parameters)$' <<<"$native" ||
+    fail "wuk-log does not name the sample's two failed steps: $native"
+  mkdir -p "$drive_c/logs/week1"
+  cp "$site/examples/site.log" "$drive_c/logs/SITE.LOG"
+  cp "$site/rehearsal.log" "$drive_c/logs/week1/rehearsal.log"
+  run_block $desk.3
+  [[ $(text runs.csv | head -1) == start,log,run,* && $(text runs.csv | wc -l) -eq 3 ]] ||
+    fail "$desk.3: runs.csv is not a header and two runs: $(text runs.csv)"
+  rm -rf "$drive_c/logs"
 fi
 
 [[ $failures -eq 0 ]] || exit 1

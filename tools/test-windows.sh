@@ -76,7 +76,8 @@ site_steps() {
   package=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$1/CPackConfig.cmake")
   version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$1/CPackConfig.cmake")
   echo "== the site guide's steps under Wine: $package.zip"
-  WUK_SIM=$root/build/sim/wuk-sim WUK_WINE_RUN=$wine_run "$root/tests/site_steps.sh" \
+  WUK_SIM=$root/build/sim/wuk-sim WUK_LOG=$root/build/wuk_log/wuk-log WUK_WINE_RUN=$wine_run \
+    "$root/tests/site_steps.sh" \
     "$1/package/$package.zip" "$version" "$prefix" "$2/src/wuketc_gen.dll"
 }
 
@@ -152,13 +153,14 @@ stdcall_build() {
 }
 
 # The native simulator and suites that the lanes run against the Windows
-# programs. (Each Windows build traces its kit's sample log against its own
-# wuk-sim.exe, a step of its build.)
+# programs, and the wuk-log that the guide's wuk-log.exe is held to. (Each
+# Windows build traces its kit's sample log against its own wuk-sim.exe, a
+# step of its build.)
 native_build() {
   # A build/ configured already (tools/test-all.sh's, which may be running
   # its tests) keeps its configuration.
   [[ -f $root/build/CMakeCache.txt ]] || cmake -S "$root" -B "$root/build" >/dev/null
-  cmake --build "$root/build" -j"$jobs" --target wuk-sim e2e_tests trace_round_trip_tests trace_replay_tests
+  cmake --build "$root/build" -j"$jobs" --target wuk-sim wuk-log e2e_tests trace_round_trip_tests trace_replay_tests
   # Each program's tests found once, before both lanes list them.
   ctest --test-dir "$root/build" -N >/dev/null
 }

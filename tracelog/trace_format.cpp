@@ -75,8 +75,9 @@ bool read_list(std::string_view t, char separator, std::size_t count, Read read)
     return true;
 }
 
-// "2026-12-22T09:45:51.123456Z": a date and a time that exist.
-bool read_time(std::string_view value) {
+// "2026-12-22T09:45:51.123456Z": a date and a time that exist, as
+// microseconds since 1970-01-01 00:00 UTC into `us`.
+bool read_time(std::string_view value, std::int64_t* us) {
     static constexpr char FORM[] = "0000-00-00T00:00:00.000000Z";  // '0': any digit
     if (value.size() != sizeof FORM - 1) return false;
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -93,7 +94,15 @@ bool read_time(std::string_view value) {
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     static constexpr unsigned DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12 || day < 1 || day > DAYS[month - 1] + (month == 2 && leap)) return false;
-    return number(11, 2) <= 23 && number(14, 2) <= 59 && number(17, 2) <= 59;
+    if (number(11, 2) > 23 || number(14, 2) > 59 || number(17, 2) > 59) return false;
+    // Days since 1970 of a proleptic Gregorian date, its year from March.
+    const std::int64_t y = static_cast<std::int64_t>(year) - (month <= 2);
+    const std::int64_t era = y / 400, of_era = y - era * 400;
+    const std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const std::int64_t days = era * 146097 + of_era * 365 + of_era / 4 - of_era / 100 + day_of_year - 719468;
+    const std::int64_t seconds = days * 86400 + number(11, 2) * 3600 + number(14, 2) * 60 + number(17, 2);
+    *us = seconds * 1000000 + number(20, 6);
+    return true;
 }
 
 bool read_function(std::string_view value, Function* function) {
@@ -119,11 +128,10 @@ bool read_address(std::string_view value, std::uint64_t max, Call* call) {
 // decoded once the function is known): null when good, else why not.
 const char* read_value(const Call_Key& row, std::string_view value, Call* call, std::string_view* hex) {
     std::uint64_t n = 0;
-    double seconds = 0;
     bool good = false;
     switch (row.value) {
-    case Call_Value::time: good = read_time(value); break;
-    case Call_Value::since_first: good = read_seconds(value, &seconds); break;
+    case Call_Value::time: good = read_time(value, &call->wall_us); break;
+    case Call_Value::since_first: good = read_seconds(value, &call->since_first); break;
     case Call_Value::duration: good = read_seconds(value, &call->duration); break;
     case Call_Value::sequence:
         good = read_number(value, row.max, &n) && n != 0;

@@ -97,6 +97,8 @@ struct Call {
     unsigned long pid = 0;            // the process that made it
     Function function = Function::etc_Init;
     std::uint8_t result = 0;
+    std::int64_t wall_us = 0;         // `time`: microseconds since 1970-01-01 00:00 UTC
+    double since_first = 0;           // `t`: seconds since the run's first call
     double duration = 0;              // seconds
     // etc_Init
     bool address_given = false;       // false: a null address pointer

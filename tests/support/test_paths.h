@@ -20,6 +20,10 @@ inline std::string from_environment(const char* entry) {
 
 inline std::string wuk() { return from_environment("WUK_PROGRAM"); }
 inline std::string sim() { return from_environment("WUK_SIM"); }
+inline std::string wuk_log() { return from_environment("WUK_LOG"); }
+// CMake, whose JSON parser reads wuk-log's documents (tests/json_query.cmake).
+inline std::string cmake() { return from_environment("WUK_CMAKE"); }
+inline std::string json_query() { return from_environment("WUK_JSON_QUERY"); }
 // The controller library's builds here.
 inline std::string stand_in_library() { return from_environment("WUK_STAND_IN_LIBRARY"); }
 inline std::string trace_library() { return from_environment("WUK_TRACE_LIBRARY"); }

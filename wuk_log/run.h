@@ -1,0 +1,82 @@
+// One run of a trace log, as wuk-log compares and tabulates it: read by the
+// format's one strict reader (run_reader.h), its calls kept, its writes and
+// reads paired into steps judged by the one rule for a failed step
+// (step_rule.h), and what the unit told of itself.
+#ifndef WUK_LOG_RUN_H
+#define WUK_LOG_RUN_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "step_rule.h"
+#include "trace_format.h"
+
+namespace wuk_log {
+
+// The prefix of every line wuk-log writes on standard error.
+constexpr char PREFIX[] = "wuk-log";
+
+struct Logged_Call {
+    trace_format::Call call;
+    std::vector<std::uint8_t> data;  // the data area up to its last byte not 0
+    unsigned long line;
+
+    // Data byte `offset`, 0 past the bytes kept.
+    std::uint8_t byte(std::size_t offset) const { return offset < data.size() ? data[offset] : 0; }
+};
+
+// A write and the read after it, as the program makes each step.
+struct Step {
+    int number;                       // from 1, in the run's order
+    const Logged_Call* write;         // null: none before this read
+    const Logged_Call* read;          // null: the run ended first
+    step_rule::Step judged;
+    step_rule::Failure failure;
+};
+
+struct Clock_Offset {
+    double seconds;         // the unit's clock minus the PC's at the request
+    double window_seconds;  // from the request to the end of the read that brought the answer
+};
+
+// Its steps point into its calls: a run is not copied.
+struct Run {
+    Run() = default;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    std::string file;           // as named
+    unsigned long number = 0;   // from 1
+    unsigned long header_line = 0;
+    std::vector<std::pair<std::string, std::string>> header;  // every known key given, unquoted
+    std::vector<Logged_Call> calls;
+    const Logged_Call* init = nullptr;
+    std::vector<Step> steps;
+    bool unit_named = false;  // a version answer was read
+    std::string serial, software;
+    bool clock_known = false;
+    Clock_Offset clock{};
+    double run_time_s = 0;    // from the first call's start to the last one's end
+
+    // The header's value of `key`, or null.
+    const std::string* value(const char* key) const;
+};
+
+// The steps of the program's start-up list: what steps_ok counts against.
+std::size_t listed_steps();
+
+// Opens `path` and reads its run `wanted` (1 for the first, 0 for the
+// last) into `run`; a log or run that cannot be read is told on standard
+// error ("wuk-log: FILE:LINE: REASON") and gives false. `runs` is then the
+// log's runs seen, all of them when the run asked for is past the last.
+bool load(const std::string& path, unsigned long wanted, Run* run, unsigned long* runs);
+
+// A step's failure in words: "write 4 connection lost", "unit result 7".
+std::string failure_text(const Step& step);
+
+}  // namespace wuk_log
+
+#endif
