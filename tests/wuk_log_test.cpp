@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "sim_constants.h"
 #include "test_paths.h"
 #include "trace_run.h"
 
@@ -331,7 +332,7 @@ TEST(Wuk_Log_Table, OneRowPerRunOfEveryLogAgreeingWithEachVerdict) {
         EXPECT_EQ(row[1], expected[i].log);  // in the order they ran
         EXPECT_EQ(row[2], "1");
         EXPECT_EQ(row[5].size(), 64u);
-        EXPECT_EQ(row[7], "WK042117");
+        EXPECT_EQ(row[7], sim::SERIAL_NUMBER);  // the simulator's own
         EXPECT_LT(std::abs(std::stod(row[9])), 0.5);
         EXPECT_EQ(row[10], steps_ok_of(expected[i].verdict));
         EXPECT_EQ(row[11], expected[i].failed);
