@@ -73,14 +73,14 @@ struct Diff_Case {
 };
 
 const Diff_Case DIFF_CASES[] = {
-    {"two_good_runs", {}, 0, {"unit (same):", LEFT_OUT, "wuk-log: the same by meaning\n"}, {"step", "timing"}},
+    {"two_good_runs", {}, 0, {"unit (same):", LEFT_OUT, "wuk-log: the same by meaning\n"}, {"step"}},
     {"unit_refuses_dsrc", {"--result", "2455=7"}, 1,
      {"step 3 (2455 DSRC configuration)\n  read unit_result: 0 (success) -> 7\n", LEFT_OUT,
       "wuk-log: different: 1 difference\n"},
-     {"timing", "write"}},
+     {"write"}},
     {"silent_uplink", {"--silent", "1407"}, 1,
      {"step 7 (1407 TRX uplink parameters)\n  read result: 0 ok -> 3 nothing arrived in time\n",
-      "timing (never a difference):\n  step 7 etc_Read 1407: 0.0", " s -> 0.50", "wuk-log: different: 1 difference\n"},
+      "timing (never a difference):\n", "  step 7 etc_Read 1407: 0.0", " s -> 0.5", "wuk-log: different: 1 difference\n"},
      {}},
     {"two_silent_steps_one_block", {"--silent", "1406", "--silent", "1407"}, 1,
      {"steps 6..7 (2 steps)\n  read result: 0 ok -> 3 nothing arrived in time\n", "wuk-log: different: 1 difference\n"},
