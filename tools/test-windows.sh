@@ -15,7 +15,8 @@
 #       DLLs; the tracing DLL's log written by runs one after another and
 #       named outside the code page (build/tests/trace_replay_tests, with
 #       the test driver under Wine); the site guide followed with its zip
-#       (tests/site_steps.sh);
+#       (tests/site_steps.sh), and beside it the Enter wait on a terminal
+#       (tests/enter_wait.sh);
 #     stdcall: the package's checks (import and export names, version
 #       resources, the zip with its sample log); the end-to-end suite
 #       against wuk.exe with wuk-sim.exe under Wine too (WUK_SIM_COMMAND),
@@ -108,7 +109,14 @@ cdecl_lane() {
     WUK_REPLAY_DRIVER_COMMAND="$wine_run $prefix $stage/replay/link_driver.exe wuketc_gen.dll" \
     run_against_windows trace
 
+  # The Enter wait on a terminal, side by side with the guide's steps: it
+  # plays the list with the vendor's double, no unit.
+  echo "== the Enter wait under Wine: wuk.exe on a terminal of its own"
+  WUK_WINE_RUN=$wine_run "$root/tests/enter_wait.sh" "$build/src/wuk.exe" \
+    "$build/tests/vendor/wuketc_gen.dll" "$prefix" &
+  local enter_wait=$!
   site_steps "$build" "$stdcall_build"
+  wait "$enter_wait"
 }
 
 stdcall_lane() {
