@@ -9,8 +9,9 @@
 #                                    (on Windows rehearse/ holds the stand-in)
 #   wuk-sim                          the unit simulator (Linux; on Windows
 #                                    rehearse/wuk-sim.exe)
-#   trace-on.cmd, trace-off.cmd,     the guide's tracing, replaying and
-#   replay.cmd, rehearse.cmd         rehearsing steps as scripts (Windows; kit/)
+#   run.cmd, trace-on.cmd,           the guide's site run, tracing, replaying
+#   trace-off.cmd, replay.cmd,       and rehearsing steps as scripts (Windows;
+#   rehearse.cmd                     kit/)
 #   examples/                        a traced run for rehearsing the desk
 #                                    steps (Windows; tools/sample-log.sh)
 #   wireshark/wuketc.lua             the Wireshark plugin, for reading a log
@@ -122,7 +123,7 @@ add_custom_command(OUTPUT ${WUK_PACKAGE_GUIDE}
 set(texts ${WUK_PACKAGE_GUIDE}:SITE.txt ${PROJECT_SOURCE_DIR}/NOTICE:NOTICE.txt
           ${PROJECT_SOURCE_DIR}/CHANGES:CHANGES.txt ${WUKETC_LUA_FILE}:wireshark/wuketc.lua)
 if(WIN32)
-  foreach(script trace-on trace-off replay rehearse)
+  foreach(script run trace-on trace-off replay rehearse)
     list(APPEND texts ${PROJECT_SOURCE_DIR}/kit/${script}.cmd:${script}.cmd)
   endforeach()
 endif()

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     if (status != 0) {
         std::printf(" Error!! %d in etc_Init()\n", status);
         format_connect_failure(status, verdict);
-        return end_run(OUTCOME_NO_CONNECTION, verdict);
+        return end_run(1, verdict);
     }
     my_Sleep(CONNECTED_PAUSE_MS);
     std::printf("WuK initiated and connected to transceiver...\n");
@@ -102,5 +102,5 @@ int main(int argc, char** argv) {
         outcomes[i] = step_outcome(command_info(STEPS[i].code), sent, read_status, R_Command);
     }
     format_verdict(outcomes, STEP_COUNT, verdict);
-    return end_run(played_list_status(outcomes, STEP_COUNT), verdict);
+    return end_run(exit_by_outcome() ? outcome_status(outcomes, STEP_COUNT) : 0, verdict);
 }

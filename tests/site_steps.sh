@@ -100,6 +100,11 @@ unpack() {
 # A file of the folder, without carriage returns.
 text() { tr -d '\r' <"$site/$1"; }
 
+# The folder's files, with their sums: what a script that changes nothing,
+# or a rehearsal, must leave as it was.
+folder_state() { (cd "$site" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+rehearsal_files() { ls "$drive_c"/users/*/[Tt]emp/wuk-rehearse-* 2>/dev/null || true; }
+
 # expect_nine_steps_read FILE: a good run's console output.
 expect_nine_steps_read() {
   local out
@@ -108,13 +113,17 @@ expect_nine_steps_read() {
   ! grep -q 'Error' <<<"$out" || fail "$1 shows an error: $out"
 }
 
-# The vendor's library, as the guide has it: on E:.
+# The vendor's library, as the guide has it: on E:. The stand-in with
+# bytes after its end, which Windows loads as it is: it plays the vendor's
+# against wuk-sim, and is no copy of the kit's own.
 mkdir "$work/usb"
 rm -f "$usb"
 ln -s "$work/usb" "$usb"
+vendor=$work/usb/wuketc_gen.dll
+make_vendor() { { cat "$site/rehearse/wuketc_gen.dll"; printf 'the vendor'; } >"$vendor"; }
 
 unpack
-cp "$site/rehearse/wuketc_gen.dll" "$work/usb/"
+make_vendor
 
 # The guide's table of export names: the row of this package names what its
 # libraries export.
@@ -171,7 +180,7 @@ if [[ -n $other_dll ]]; then
     fail "wuk.exe ran with the other convention's library: $(text run.txt)"
   grep -qx '0' "$work/console.RUNNING_AGAINST_THE_UNIT.1.txt" && fail "exit status 0 with the other convention's library"
   stop_sim
-  cp "$site/rehearse/wuketc_gen.dll" "$work/usb/"
+  make_vendor
   run_block RUNNING_AGAINST_THE_UNIT.1   # back to the right library, no unit
 fi
 
@@ -180,10 +189,10 @@ fi
 # from E:, tracer and replayer: the kit's own, none: nothing). Each row: the
 # state before, the command, its exit status, the start of its one line,
 # and the state after (a refusal leaves the state as it was).
-vendor=$work/usb/wuketc_gen.dll
 library_of() {
   case $1 in
     vendor) echo "$vendor" ;;
+    stand_in) echo "$site/rehearse/wuketc_gen.dll" ;;
     tracer) echo "$site/trace/wuketc_gen.dll" ;;
     replayer) echo "$site/replay/wuketc_gen.dll" ;;
   esac
@@ -196,7 +205,7 @@ set_state() {
 what_is() {
   local kind
   [[ -e $1 ]] || { echo none; return; }
-  for kind in vendor tracer replayer; do
+  for kind in vendor tracer replayer stand_in; do
     cmp -s "$1" "$(library_of "$kind")" && { echo "$kind"; return; }
   done
   echo other
@@ -204,10 +213,15 @@ what_is() {
 state() { echo "$(what_is "$site/wuketc_gen.dll") $(what_is "$site/wuketc_gen_real.dll")"; }
 
 echo "site steps, $top: the kit's scripts, and each of their refusals"
-cp "$site/rehearse/wuketc_gen.dll" "$vendor"
 logs=$drive_c/logs
 mkdir -p "$logs"
 cp "$site/examples/site.log" "$logs/site.log"
+# Not logs to replay: another text, a log cut short, a log where the
+# replay writes.
+cp "$site/NOTICE.txt" "$logs/notice.txt"
+head -c 2000 "$site/examples/site.log" >"$logs/cut.log"
+mkdir -p "$logs/named"
+cp "$site/examples/site.log" "$logs/named/replay.txt"
 # state before | command | status | line | state after
 while IFS='|' read -r before command status line after; do
   [[ -n $before ]] || continue
@@ -226,6 +240,8 @@ while IFS='|' read -r before command status line after; do
   if [[ $line == "replay: replayed"* ]]; then
     grep -q '^SET DSRC Configuration - 2455$' <<<"$(tr -d '\r' <"$logs/replay.txt" 2>/dev/null)" ||
       fail "$row: no replay.txt beside the log"
+  else
+    [[ ! -e $logs/replay.txt ]] || fail "$row: writes $logs/replay.txt"
   fi
 done <<'ROWS'
 none none|C:\wuk\trace-on.cmd|1|trace-on: nothing changed: no wuketc_gen.dll beside wuk.exe|none none
@@ -238,25 +254,31 @@ none vendor|C:\wuk\trace-off.cmd|1|trace-off: nothing changed: no wuketc_gen.dll
 vendor vendor|C:\wuk\trace-off.cmd|1|trace-off: nothing changed: the wuketc_gen.dll beside wuk.exe is not the tracing library|vendor vendor
 tracer vendor|C:\wuk\trace-off.cmd|0|trace-off: tracing is off|vendor none
 none none|C:\wuk\replay.cmd|1|replay: nothing done: name the log|none none
-none none|C:\wuk\replay.cmd C:\nowhere\site.log|1|replay: nothing done: there is no log C:\nowhere\site.log|none none
+none none|C:\wuk\replay.cmd C:\nowhere\site.log|1|replay: nothing done: there is no log "C:\nowhere\site.log"|none none
+none none|C:\wuk\replay.cmd C:\logs\notice.txt|1|replay: nothing replayed: wuk.exe did not play "C:\logs\notice.txt"|none none
+none none|C:\wuk\replay.cmd C:\logs\cut.log|1|replay: nothing replayed: wuk.exe did not play "C:\logs\cut.log"|none none
+none none|C:\wuk\replay.cmd C:\logs\named\replay.txt|1|replay: nothing done: the log "C:\logs\named\replay.txt" is named replay.txt|none none
 tracer vendor|C:\wuk\replay.cmd C:\logs\site.log|1|replay: nothing changed: wuketc_gen_real.dll is beside wuk.exe|tracer vendor
 vendor none|C:\wuk\replay.cmd C:\logs\site.log|1|replay: nothing changed: the wuketc_gen.dll beside wuk.exe is not the replaying library|vendor none
-none none|C:\wuk\replay.cmd C:\logs\site.log|0|replay: replayed C:\logs\site.log|none none
-replayer none|C:\wuk\replay.cmd C:\logs\site.log|0|replay: replayed C:\logs\site.log|replayer none
+none none|C:\wuk\replay.cmd C:\logs\site.log|0|replay: replayed "C:\logs\site.log"|none none
+replayer none|C:\wuk\replay.cmd C:\logs\site.log|0|replay: replayed "C:\logs\site.log"|replayer none
 vendor none|C:\wuk\rehearse.cmd|1|rehearse: nothing changed: |vendor none
 tracer vendor|C:\wuk\rehearse.cmd|1|rehearse: nothing changed: a wuketc_gen.dll lies beside wuk.exe|tracer vendor
 none vendor|C:\wuk\rehearse.cmd --silent 2460|1|rehearse: nothing changed: wuketc_gen_real.dll is beside wuk.exe|none vendor
 ROWS
+cmp -s "$logs/named/replay.txt" "$site/examples/site.log" || fail "replay.cmd changed a log named replay.txt"
 rm -rf "$logs"
+source "$repository/tests/site_scripts.sh"
 set_state none none
-cp "$site/rehearse/wuketc_gen.dll" "$site/wuketc_gen.dll"   # the vendor's, as set up
+cp "$vendor" "$site/wuketc_gen.dll"   # the vendor's, as set up
 
-# header_names_the_vendor LOG: the first line of a traced run's log.
+# header_names_the_vendor LOG [LIBRARY]: the first line of a traced run's
+# log names LIBRARY (the vendor's) as its real library.
 header_names_the_vendor() {
-  local header real_sha256
+  local header real_sha256 real=${2:-$vendor}
   header=$(tr -d '\r' <"$1" | head -n 1)
-  real_sha256=$(sha256sum "$vendor" | cut -d' ' -f1)
-  for field in "real_sha256=$real_sha256" "real_version=$version.0" "real_size=$(stat -c %s "$vendor")" \
+  real_sha256=$(sha256sum "$real" | cut -d' ' -f1)
+  for field in "real_sha256=$real_sha256" "real_version=$version.0" "real_size=$(stat -c %s "$real")" \
                "program_version=$version.0" "tracer_version=$version"; do
     grep -q " $field " <<<"$header" || fail "the log's header lacks $field: $header"
   done
@@ -339,7 +361,7 @@ done
 echo "site steps, $top: rehearsing with the sample log"
 run_block REHEARSING_WITH_THE_SAMPLE_LOG.1
 same_run "$site/examples/run.txt" "$site/examples/replay.txt"
-grep -q '^replay: replayed C:\\wuk\\examples\\site.log' "$work/console.REHEARSING_WITH_THE_SAMPLE_LOG.1.txt" ||
+grep -q '^replay: replayed "C:\\wuk\\examples\\site.log"' "$work/console.REHEARSING_WITH_THE_SAMPLE_LOG.1.txt" ||
   fail "replay.cmd did not replay the sample: $(cat "$work/console.REHEARSING_WITH_THE_SAMPLE_LOG.1.txt")"
 
 # Rehearsing on this PC, from the zip alone: its blocks found by what they
@@ -353,9 +375,6 @@ rehearse_block() {
   fail "the rehearsing section has no block that runs [$1]"
   return 1
 }
-# The folder's files, with their sums: what a rehearsal must leave as it was.
-folder_state() { (cd "$site" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
-rehearsal_files() { ls "$drive_c"/users/*/[Tt]emp/wuk-rehearse-* 2>/dev/null || true; }
 
 echo "site steps, $top: rehearsing with rehearse.cmd, each fault the guide shows"
 unpack
@@ -428,7 +447,7 @@ if stand_in=$(rehearse_block '^copy rehearse\\wuketc_gen\.dll ') &&
   grep -q '^trace-on: tracing is on' <<<"$console" && grep -q '^trace-off: tracing is off' <<<"$console" ||
     fail "$trace_block: the tracing scripts did not say what they did: $console"
   expect_nine_steps_read run.txt
-  header_names_the_vendor "$site/rehearsal.log"
+  header_names_the_vendor "$site/rehearsal.log" "$site/rehearse/wuketc_gen.dll"
   [[ $(state) == "none none" ]] || fail "$trace_block leaves [$(state)] beside wuk.exe, not nothing"
   plugin_reads "$site/rehearsal.log" 19
 
