@@ -1,8 +1,16 @@
-# shellcheck shell=bash
-# The kit's scripts beyond the guide's blocks, sourced by site_steps.sh with
-# the zip unpacked at C:\wuk ($site): run.cmd in each outcome, /? of every
-# script, a leftover wuk-sim.exe, a rehearsal cut short, and every script
-# from folders whose names cmd must not break on.
+#!/usr/bin/env bash
+# The kit's scripts beyond the guide's blocks, under Wine, with the zip
+# unpacked at C:\wuk: run.cmd in each outcome, /? of every script, a
+# leftover wuk-sim.exe, a rehearsal cut short, and every script from
+# folders whose names cmd must not break on. Side by side with
+# site_steps.sh, in a Wine prefix and network of its own.
+#   site_scripts.sh ZIP VERSION WINE_PREFIX
+# Needs WUK_SIM (the simulator) and WUK_WINE_RUN (cmake/wine-run.sh); the
+# Wine server of WINE_PREFIX must share this network, which must be a
+# private one (tools/test-windows.sh).
+source "$(cd "$(dirname "$0")" && pwd)/site_common.sh"
+unpack
+make_vendor
 
 # in_folder DIR COMMAND...: cmd /c COMMAND from the folder DIR, as typed
 # there; what the window showed in $said, the exit status in $said_status.
@@ -158,3 +166,6 @@ for name in "R&D (test) ^!'x,;=y" "Prüfstand Ærø"; do
     fail "C:\\$name\\rehearse.cmd: exit status $said_status: $said"
   rm -rf "$odd"
 done
+
+[[ $failures -eq 0 ]] || exit 1
+echo "site scripts, $top: passed"
