@@ -10,8 +10,9 @@
 #   wuk-sim                          the unit simulator (Linux; on Windows
 #                                    rehearse/wuk-sim.exe)
 #   wuk-log[.exe]                    compares logs and tabulates their runs
-#   trace-on.cmd, trace-off.cmd,     the guide's tracing, replaying and
-#   replay.cmd, rehearse.cmd         rehearsing steps as scripts (Windows; kit/)
+#   run.cmd, trace-on.cmd,           the guide's site run, tracing, replaying
+#   trace-off.cmd, replay.cmd,       and rehearsing steps as scripts (Windows;
+#   rehearse.cmd                     kit/)
 #   examples/                        a traced run for rehearsing the desk
 #                                    steps (Windows; traced by the build)
 #   wireshark/wuketc.lua             the Wireshark plugin, for reading a log,
@@ -130,7 +131,7 @@ set(texts ${WUK_PACKAGE_GUIDE}:SITE.txt ${PROJECT_SOURCE_DIR}/NOTICE:NOTICE.txt
           ${PROJECT_SOURCE_DIR}/CHANGES:CHANGES.txt ${WUKETC_LUA_FILE}:wireshark/wuketc.lua
           ${WUKETC_COLORING_RULES_FILE}:wireshark/wuketc.colorfilters)
 if(WIN32)
-  foreach(script trace-on trace-off replay rehearse)
+  foreach(script run trace-on trace-off replay rehearse)
     list(APPEND texts ${PROJECT_SOURCE_DIR}/kit/${script}.cmd:${script}.cmd)
   endforeach()
   # The sample log and its run's output: this build's wuk.exe traced under

@@ -7,6 +7,7 @@
 
 #include "Control.h"
 #include "arguments.h"
+#include "outcome.h"
 #include "platform.h"
 #include "responses.h"
 #include "start_up.h"
@@ -57,8 +58,7 @@ int end_run(int status, const char (&verdict)[VERDICT_SIZE]) {
     std::fprintf(stderr, "%s\n", verdict);
     if (keeps_window_open(console_facts())) {
         std::fputs("Press Enter to close this window.\n", stderr);
-        for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
-        }
+        wait_for_enter();
     }
     return status;
 }
@@ -102,5 +102,5 @@ int main(int argc, char** argv) {
         outcomes[i] = step_outcome(command_info(STEPS[i].code), sent, read_status, R_Command);
     }
     format_verdict(outcomes, STEP_COUNT, verdict);
-    return end_run(0, verdict);
+    return end_run(exit_by_outcome() ? outcome_status(outcomes, STEP_COUNT) : 0, verdict);
 }

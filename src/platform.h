@@ -3,7 +3,8 @@
 // the runtime's own; elsewhere platform_posix.cpp provides them with the same
 // meaning. Beside them, prepare_console: what the platform needs before
 // standard output can be written safely; and console_facts: whether the
-// program has a console window of its own.
+// program has a console window of its own, and wait_for_enter: the wait
+// that holds such a window open.
 #ifndef WUK_PLATFORM_H
 #define WUK_PLATFORM_H
 
@@ -19,6 +20,13 @@ struct Console_Facts {
 // output on that console. Only then may it wait for Enter before it ends.
 constexpr bool keeps_window_open(const Console_Facts& facts) {
     return facts.processes == 1 && facts.input_is_console && facts.output_is_console;
+}
+
+// True for a key that ends the wait for Enter: Enter itself (a carriage
+// return, or a line feed where a terminal sends one), or the end of the
+// console's input (Ctrl+Z on Windows, Ctrl+D at a terminal under Wine).
+constexpr bool ends_enter_wait(char key) {
+    return key == '\r' || key == '\n' || key == '\x1a' || key == '\x04';
 }
 
 #if defined(_WIN32)
@@ -46,6 +54,21 @@ inline Console_Facts console_facts() {
     DWORD one[1];
     return {GetConsoleProcessList(one, 1), platform_detail::is_console(STD_INPUT_HANDLE),
             platform_detail::is_console(STD_OUTPUT_HANDLE)};
+}
+// Reads the console key by key, as typed and unechoed, until a key that
+// ends the wait; ends at once when the console cannot be read, or no
+// longer. A line-by-line read would wait for a carriage return that a
+// terminal may never send, and hold an end of input until then.
+inline void wait_for_enter() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(input, &mode) == 0) return;
+    SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+    char key = 0;
+    DWORD read = 0;
+    while (ReadConsoleA(input, &key, 1, &read, nullptr) != 0 && read == 1 && !ends_enter_wait(key)) {
+    }
+    SetConsoleMode(input, mode);
 }
 #else
 #include <ctime>
@@ -91,6 +114,9 @@ void prepare_console();
 
 // No console window belongs to a process here: processes is always 0.
 Console_Facts console_facts();
+
+// Nothing to wait for: no window is the program's own here.
+inline void wait_for_enter() {}
 
 // _ftime's fields for a given instant: the seam that lets the zone fields be
 // checked at chosen dates.

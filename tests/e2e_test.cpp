@@ -550,6 +550,34 @@ TEST(End_To_End, StandInDumpsItsFramesOnlyWhenAsked) {
     }
 }
 
+// Asked by WUK_EXIT_BY_OUTCOME=1, the exit status tells how the list went,
+// by the rule the verdict tells: 0 all done, 3 steps failed, 1 no
+// connection. Unasked, a played list exits 0 whatever the unit answered.
+TEST(End_To_End, ExitStatusByOutcomeOnlyWhenAsked) {
+    const struct {
+        const char* name;
+        bool simulator;
+        std::vector<std::string> options;
+        std::vector<std::string> environment;
+        int exit_status;
+    } cases[] = {
+        {"asked, all done", true, {}, {"WUK_EXIT_BY_OUTCOME=1"}, 0},
+        {"asked, an answer that starts late, all done", true, {"--bad-frame", "2455:late"},
+         {"WUK_EXIT_BY_OUTCOME=1"}, 0},
+        {"asked, the unit refuses a step", true, {"--result", "2455=7"}, {"WUK_EXIT_BY_OUTCOME=1"}, 3},
+        {"asked, no unit", false, {}, {"WUK_EXIT_BY_OUTCOME=1"}, 1},
+        {"unasked, the unit refuses a step", true, {"--result", "2455=7"}, {}, 0},
+        {"asked otherwise, the unit refuses a step", true, {"--result", "2455=7"},
+         {"WUK_EXIT_BY_OUTCOME=yes"}, 0},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<Sim_Process> sim;
+        if (c.simulator) sim = std::make_unique<Sim_Process>(with_unit_ports(c.options));
+        const Finished run = run_program(program_command("WUK_COMMAND"), RUN_TIMEOUT_MS, c.environment);
+        EXPECT_EQ(run.exit_status, c.exit_status) << c.name << ": " << run.errors;
+    }
+}
+
 // A connection to the unit's `port` on loopback, as a client of its own.
 int connect_to_unit(int port) {
     const int s = socket(AF_INET, SOCK_STREAM, 0);

@@ -194,6 +194,21 @@ TEST(Platform, WindowStaysOpenOnlyWhenItIsTheProgramsOwn) {
     for (const auto& c : cases) EXPECT_EQ(keeps_window_open(c.facts), c.waits) << c.name;
 }
 
+// The wait ends at Enter however the console sends it, and at the end of
+// its input; any other key leaves it waiting.
+TEST(Platform, EnterWaitEndsAtEnterOrEndOfInput) {
+    const struct {
+        const char* name;
+        char key;
+        bool ends;
+    } cases[] = {
+        {"Enter", '\r', true},          {"line feed, a terminal's Enter", '\n', true},
+        {"Ctrl+Z, Windows' end of input", '\x1a', true}, {"Ctrl+D, a terminal's end of input", '\x04', true},
+        {"a letter", 'y', false},        {"a blank", ' ', false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ends_enter_wait(c.key), c.ends) << c.name;
+}
+
 // Under test the program's input and output are pipes or files, as with
 // `wuk.exe > run.txt`: the facts this platform reads never keep it waiting.
 TEST(Platform, RedirectedRunNeverWaitsForEnter) {

@@ -13,18 +13,8 @@
 # wuk-log.exe must agree with), and tshark; the Wine server of WINE_PREFIX must
 # share this network, which must be a private one (tools/test-windows.sh).
 set -euo pipefail
-repository=$(cd "$(dirname "$0")/.." && pwd)
-zip=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-version=$2
-prefix=$(cd "$3" && pwd)
 other_dll=${4:-}
-wine_run=$WUK_WINE_RUN
-top=$(basename "$zip" .zip)
-drive_c=$prefix/drive_c
-site=$drive_c/wuk
-usb=$prefix/dosdevices/e:
-
-source "$repository/tools/sim.sh"
+source "$(cd "$(dirname "$0")" && pwd)/site_common.sh"
 # The second window: its block as typed, with the simulator's ports and
 # process id written to files, in the background, stopped by that id as
 # nothing here can press Ctrl+C in it.
@@ -38,84 +28,10 @@ stop_second_window() {
   second_window=
   rm -f "$second_ports" "$second_pid"
 }
-work=$(mktemp -d)
-trap 'stop_sim; stop_second_window; rm -rf "$work" "$site" "$drive_c/logs"; rm -f "$usb"' EXIT
-failures=0
-fail() { echo "site steps, $top: $*" >&2; failures=$((failures + 1)); }
-
-# Blocks of the guide's command lines: each run of indented lines under a
-# numbered heading ("4. RUNNING AGAINST THE UNIT") is one block, its
-# commands the lines after a prompt ("C:\wuk> "). Written as
-# blocks/<heading>.<n>.bat, with CR LF; the text of every block, commands
-# or not, as blocks/<heading>.<n>.txt. A script typed at the prompt comes
-# back to it, a script started from a batch only when called: the kit's
-# scripts are called. Wine's fc only pretends to compare, so a comparison
-# the guide makes with it is left to this script.
-write_blocks() {
-  rm -rf "$work/blocks" && mkdir "$work/blocks"
-  tr -d '\r' <"$site/SITE.txt" | awk -v dir="$work/blocks" '
-    /^[0-9]+\. [A-Z]/ { heading = $0; sub(/^[0-9]+\. /, "", heading); gsub(/[^A-Za-z]+/, "_", heading)
-                        n = 0; in_block = 0; next }
-    /^    / {
-      if (!in_block) { in_block = 1; n++ }
-      print substr($0, 5) > (dir "/" heading "." n ".txt")
-      if (match($0, /^    [A-Z]:\\[^>]*> /)) {
-        command = substr($0, RLENGTH + 1)
-        if (command ~ /^[^ ]+\.cmd( |$)/) command = "call " command
-        if (command !~ /^fc /) printf "%s\r\n", command > (dir "/" heading "." n ".bat")
-      }
-      next
-    }
-    { in_block = 0 }
-  '
-}
-
-# run_batch FILE NAME: runs the batch FILE in cmd from a folder of drive Z:,
-# as a window opened elsewhere than C:, its window into console.NAME.txt.
-# Batches of other names may run meanwhile, each a window of its own.
-run_batch() {
-  mkdir -p "$work/z"
-  cp "$1" "$drive_c/steps.$2.bat"
-  (cd "$work/z" && env -u WUKETC_TRACE_LOG -u WUKETC_REPLAY -u WUKETC_REPLAY_IGNORE -u WUKETC_REAL \
-     -u WUKETC_DEBUG "$wine_run" "$prefix" cmd /c "C:\\steps.$2.bat") 2>&1 | tr -d '\r' >"$work/console.$2.txt" || true
-  rm -f "$drive_c/steps.$2.bat"
-}
-
-# run_block NAME: runs that block of the guide.
-run_block() {
-  local batch=$work/blocks/$1.bat
-  [[ -f $batch ]] || { fail "the guide has no block $1"; return 1; }
-  run_batch "$batch" "$1"
-}
-
-# unpack: the zip into an empty folder, its one folder moved to C:\wuk.
-unpack() {
-  rm -rf "$site" "$work/unpacked"
-  mkdir "$work/unpacked"
-  (cd "$work/unpacked" && cmake -E tar xf "$zip")
-  [[ $(ls "$work/unpacked") == "$top" ]] || fail "the zip holds $(ls "$work/unpacked"), not one folder $top"
-  mv "$work/unpacked/$top" "$site"
-  write_blocks
-}
-
-# A file of the folder, without carriage returns.
-text() { tr -d '\r' <"$site/$1"; }
-
-# expect_nine_steps_read FILE: a good run's console output.
-expect_nine_steps_read() {
-  local out
-  out=$(text "$1")
-  [[ $(grep -c '^Read command ID: ' <<<"$out") -eq 9 ]] || fail "$1 does not read nine steps: $out"
-  ! grep -q 'Error' <<<"$out" || fail "$1 shows an error: $out"
-}
-
-# The vendor's library, as the guide has it: on E:.
-mkdir "$work/usb"
-rm -f "$usb"
-ln -s "$work/usb" "$usb"
+on_exit=stop_second_window
 
 unpack
-cp "$site/rehearse/wuketc_gen.dll" "$work/usb/"
+make_vendor
 
 # The guide's table of export names: the row of this package names what its
 # libraries export.
@@ -172,43 +88,21 @@ if [[ -n $other_dll ]]; then
     fail "wuk.exe ran with the other convention's library: $(text run.txt)"
   grep -qx '0' "$work/console.RUNNING_AGAINST_THE_UNIT.1.txt" && fail "exit status 0 with the other convention's library"
   stop_sim
-  cp "$site/rehearse/wuketc_gen.dll" "$work/usb/"
+  make_vendor
   run_block RUNNING_AGAINST_THE_UNIT.1   # back to the right library, no unit
 fi
 
-# The kit's scripts in each state of the folder beside wuk.exe: what lies
-# there as wuketc_gen.dll and as wuketc_gen_real.dll (vendor: the library
-# from E:, tracer and replayer: the kit's own, none: nothing). Each row: the
-# state before, the command, its exit status, the start of its one line,
-# and the state after (a refusal leaves the state as it was).
-vendor=$work/usb/wuketc_gen.dll
-library_of() {
-  case $1 in
-    vendor) echo "$vendor" ;;
-    tracer) echo "$site/trace/wuketc_gen.dll" ;;
-    replayer) echo "$site/replay/wuketc_gen.dll" ;;
-  esac
-}
-set_state() {
-  rm -f "$site/wuketc_gen.dll" "$site/wuketc_gen_real.dll"
-  [[ $1 == none ]] || cp "$(library_of "$1")" "$site/wuketc_gen.dll"
-  [[ $2 == none ]] || cp "$(library_of "$2")" "$site/wuketc_gen_real.dll"
-}
-what_is() {
-  local kind
-  [[ -e $1 ]] || { echo none; return; }
-  for kind in vendor tracer replayer; do
-    cmp -s "$1" "$(library_of "$kind")" && { echo "$kind"; return; }
-  done
-  echo other
-}
-state() { echo "$(what_is "$site/wuketc_gen.dll") $(what_is "$site/wuketc_gen_real.dll")"; }
 
 echo "site steps, $top: the kit's scripts, and each of their refusals"
-cp "$site/rehearse/wuketc_gen.dll" "$vendor"
 logs=$drive_c/logs
 mkdir -p "$logs"
 cp "$site/examples/site.log" "$logs/site.log"
+# Not logs to replay: another text, a log cut short, a log where the
+# replay writes.
+cp "$site/NOTICE.txt" "$logs/notice.txt"
+head -c 2000 "$site/examples/site.log" >"$logs/cut.log"
+mkdir -p "$logs/named"
+cp "$site/examples/site.log" "$logs/named/replay.txt"
 # state before | command | status | line | state after
 while IFS='|' read -r before command status line after; do
   [[ -n $before ]] || continue
@@ -227,6 +121,8 @@ while IFS='|' read -r before command status line after; do
   if [[ $line == "replay: replayed"* ]]; then
     grep -q '^SET DSRC Configuration - 2455$' <<<"$(tr -d '\r' <"$logs/replay.txt" 2>/dev/null)" ||
       fail "$row: no replay.txt beside the log"
+  else
+    [[ ! -e $logs/replay.txt ]] || fail "$row: writes $logs/replay.txt"
   fi
 done <<'ROWS'
 none none|C:\wuk\trace-on.cmd|1|trace-on: nothing changed: no wuketc_gen.dll beside wuk.exe|none none
@@ -239,25 +135,30 @@ none vendor|C:\wuk\trace-off.cmd|1|trace-off: nothing changed: no wuketc_gen.dll
 vendor vendor|C:\wuk\trace-off.cmd|1|trace-off: nothing changed: the wuketc_gen.dll beside wuk.exe is not the tracing library|vendor vendor
 tracer vendor|C:\wuk\trace-off.cmd|0|trace-off: tracing is off|vendor none
 none none|C:\wuk\replay.cmd|1|replay: nothing done: name the log|none none
-none none|C:\wuk\replay.cmd C:\nowhere\site.log|1|replay: nothing done: there is no log C:\nowhere\site.log|none none
+none none|C:\wuk\replay.cmd C:\nowhere\site.log|1|replay: nothing done: there is no log "C:\nowhere\site.log"|none none
+none none|C:\wuk\replay.cmd C:\logs\notice.txt|1|replay: nothing replayed: wuk.exe did not play "C:\logs\notice.txt"|none none
+none none|C:\wuk\replay.cmd C:\logs\cut.log|1|replay: nothing replayed: wuk.exe did not play "C:\logs\cut.log"|none none
+none none|C:\wuk\replay.cmd C:\logs\named\replay.txt|1|replay: nothing done: the log "C:\logs\named\replay.txt" is named replay.txt|none none
 tracer vendor|C:\wuk\replay.cmd C:\logs\site.log|1|replay: nothing changed: wuketc_gen_real.dll is beside wuk.exe|tracer vendor
 vendor none|C:\wuk\replay.cmd C:\logs\site.log|1|replay: nothing changed: the wuketc_gen.dll beside wuk.exe is not the replaying library|vendor none
-none none|C:\wuk\replay.cmd C:\logs\site.log|0|replay: replayed C:\logs\site.log|none none
-replayer none|C:\wuk\replay.cmd C:\logs\site.log|0|replay: replayed C:\logs\site.log|replayer none
+none none|C:\wuk\replay.cmd C:\logs\site.log|0|replay: replayed "C:\logs\site.log"|none none
+replayer none|C:\wuk\replay.cmd C:\logs\site.log|0|replay: replayed "C:\logs\site.log"|replayer none
 vendor none|C:\wuk\rehearse.cmd|1|rehearse: nothing changed: |vendor none
 tracer vendor|C:\wuk\rehearse.cmd|1|rehearse: nothing changed: a wuketc_gen.dll lies beside wuk.exe|tracer vendor
 none vendor|C:\wuk\rehearse.cmd --silent 2460|1|rehearse: nothing changed: wuketc_gen_real.dll is beside wuk.exe|none vendor
 ROWS
+cmp -s "$logs/named/replay.txt" "$site/examples/site.log" || fail "replay.cmd changed a log named replay.txt"
 rm -rf "$logs"
 set_state none none
-cp "$site/rehearse/wuketc_gen.dll" "$site/wuketc_gen.dll"   # the vendor's, as set up
+cp "$vendor" "$site/wuketc_gen.dll"   # the vendor's, as set up
 
-# header_names_the_vendor LOG: the first line of a traced run's log.
+# header_names_the_vendor LOG [LIBRARY]: the first line of a traced run's
+# log names LIBRARY (the vendor's) as its real library.
 header_names_the_vendor() {
-  local header real_sha256
+  local header real_sha256 real=${2:-$vendor}
   header=$(tr -d '\r' <"$1" | head -n 1)
-  real_sha256=$(sha256sum "$vendor" | cut -d' ' -f1)
-  for field in "real_sha256=$real_sha256" "real_version=$version.0" "real_size=$(stat -c %s "$vendor")" \
+  real_sha256=$(sha256sum "$real" | cut -d' ' -f1)
+  for field in "real_sha256=$real_sha256" "real_version=$version.0" "real_size=$(stat -c %s "$real")" \
                "program_version=$version.0" "tracer_version=$version"; do
     grep -q " $field " <<<"$header" || fail "the log's header lacks $field: $header"
   done
@@ -348,7 +249,7 @@ done
 echo "site steps, $top: rehearsing with the sample log"
 run_block REHEARSING_WITH_THE_SAMPLE_LOG.1
 same_run "$site/examples/run.txt" "$site/examples/replay.txt"
-grep -q '^replay: replayed C:\\wuk\\examples\\site.log' "$work/console.REHEARSING_WITH_THE_SAMPLE_LOG.1.txt" ||
+grep -q '^replay: replayed "C:\\wuk\\examples\\site.log"' "$work/console.REHEARSING_WITH_THE_SAMPLE_LOG.1.txt" ||
   fail "replay.cmd did not replay the sample: $(cat "$work/console.REHEARSING_WITH_THE_SAMPLE_LOG.1.txt")"
 
 # Rehearsing on this PC, from the zip alone: its blocks found by what they
@@ -362,9 +263,6 @@ rehearse_block() {
   fail "the rehearsing section has no block that runs [$1]"
   return 1
 }
-# The folder's files, with their sums: what a rehearsal must leave as it was.
-folder_state() { (cd "$site" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
-rehearsal_files() { ls "$drive_c"/users/*/[Tt]emp/wuk-rehearse-* 2>/dev/null || true; }
 
 echo "site steps, $top: rehearsing with rehearse.cmd, each fault the guide shows"
 unpack
@@ -438,7 +336,7 @@ if stand_in=$(rehearse_block '^copy rehearse\\wuketc_gen\.dll ') &&
   grep -q '^trace-on: tracing is on' <<<"$console" && grep -q '^trace-off: tracing is off' <<<"$console" ||
     fail "$trace_block: the tracing scripts did not say what they did: $console"
   expect_nine_steps_read run.txt
-  header_names_the_vendor "$site/rehearsal.log"
+  header_names_the_vendor "$site/rehearsal.log" "$site/rehearse/wuketc_gen.dll"
   [[ $(state) == "none none" ]] || fail "$trace_block leaves [$(state)] beside wuk.exe, not nothing"
   plugin_reads "$site/rehearsal.log" 19
 

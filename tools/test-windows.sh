@@ -10,12 +10,15 @@
 #     private network is allowed), one for each build, each in a network of
 #     its own with a Wine prefix of its own (the build's wine/):
 #     cdecl: the unit tests and the package's checks under Wine; the
-#       native end-to-end suite against wuk.exe with the native wuk-sim;
-#       the trace and replay round trip (build/tests/trace_round_trip_tests)
-#       through that build's DLLs; the tracing DLL's log written by runs
-#       one after another and named outside the code page
-#       (build/tests/trace_replay_tests, with the test driver under Wine);
-#       the site guide followed with its zip (tests/site_steps.sh);
+#       native end-to-end suite against wuk.exe with the native wuk-sim; the
+#       trace and replay round trip (build/tests/trace_round_trip_tests) through that build's
+#       DLLs; the tracing DLL's log written by runs one after another and
+#       named outside the code page (build/tests/trace_replay_tests, with
+#       the test driver under Wine); the site guide followed with its zip
+#       (tests/site_steps.sh); and, once its zip is made, beside it in a
+#       network and Wine prefix of their own, the kit's scripts beyond the
+#       guide (tests/site_scripts.sh) and the Enter wait on a terminal
+#       (tests/enter_wait.sh);
 #     stdcall: the package's checks (import and export names, version
 #       resources, the zip with its sample log); the end-to-end suite
 #       against wuk.exe with wuk-sim.exe under Wine too (WUK_SIM_COMMAND),
@@ -90,6 +93,14 @@ cdecl_lane() {
   echo "== unit tests and package checks under Wine (build-win)"
   ctest --test-dir "$build" --output-on-failure -j"$jobs" -L 'unit|package'
 
+  # The zip is made: the kit lane starts beside this one, in a network and
+  # Wine prefix of its own, where that is allowed; else after it.
+  local kit=
+  if [[ $WUK_OWN_NETWORK == 1 ]]; then
+    env -u WUK_OWN_NETWORK WUK_WINDOWS_LANE=kit "$0" "$root" &
+    kit=$!
+  fi
+
   echo "== end-to-end under Wine: wuk.exe (cdecl) against wuk-sim"
   WUK_COMMAND="$wine_run $prefix $build/src/wuk.exe" run_against_windows e2e simulator
 
@@ -110,6 +121,25 @@ cdecl_lane() {
     run_against_windows trace
 
   site_steps "$build" "$stdcall_build"
+  [[ -n $kit ]] || env -u WUK_OWN_NETWORK WUK_WINDOWS_LANE=kit "$0" "$root"
+  [[ -z $kit ]] || wait "$kit"
+}
+
+# The kit's scripts beyond the guide's blocks with build-win's zip, and the
+# Enter wait on a terminal (which plays the list with the vendor's double,
+# no unit), side by side.
+kit_lane() {
+  local package version enter_wait
+  package=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+  version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+  echo "== the Enter wait under Wine: wuk.exe on a terminal of its own"
+  WUK_WINE_RUN=$wine_run "$root/tests/enter_wait.sh" "$build/src/wuk.exe" \
+    "$build/tests/vendor/wuketc_gen.dll" "$prefix" &
+  enter_wait=$!
+  echo "== the kit's scripts under Wine: $package.zip"
+  WUK_SIM=$root/build/sim/wuk-sim WUK_WINE_RUN=$wine_run "$root/tests/site_scripts.sh" \
+    "$build/package/$package.zip" "$version" "$prefix"
+  wait "$enter_wait"
 }
 
 stdcall_lane() {
@@ -127,7 +157,11 @@ stdcall_lane() {
 # A lane, in the network it made for itself: its Wine server starts there,
 # outside the tests' captured output, and stops however the lane ends.
 if [[ -n ${WUK_WINDOWS_LANE:-} ]]; then
-  prefix=$([[ $WUK_WINDOWS_LANE == cdecl ]] && echo "$build" || echo "$stdcall_build")/wine
+  case $WUK_WINDOWS_LANE in
+    cdecl) prefix=$build/wine ;;
+    stdcall) prefix=$stdcall_build/wine ;;
+    kit) prefix=$build/wine-kit ;;
+  esac
   if [[ -z ${WUK_OWN_NETWORK:-} ]]; then
     # A server of this prefix still running from a run by hand or an
     # earlier phase would keep its own network; it goes first.
