@@ -283,6 +283,8 @@ TEST(Wireshark_Fields, RunsAreToldApartByTheirHeadersAndAnotherProcessIsFlagged)
 TEST(Wireshark_Expert_Items, EachFailedStepIsOneWarningOnTheCallThatDecidedIt) {
     const std::string write_2455 = call_line(2, "etc_Write", 0, "2455", "");
     const std::string warning = "6291456", note = "4194304";
+    std::string failed_init = INIT;
+    failed_init.replace(failed_init.find("result=0"), 8, "result=8");
     struct Row {
         const char* name;
         std::vector<std::string> calls;
@@ -316,6 +318,10 @@ TEST(Wireshark_Expert_Items, EachFailedStepIsOneWarningOnTheCallThatDecidedIt) {
          {"result=256 does not fit its field/" + note, ""}},
         {"a_read_with_no_write_before_it", {call_line(2, "etc_Read", 0, "2772", "")},
          {"a read after no request of its run/" + note}},
+        // A start that failed is no step: marked failed, with a note.
+        {"a_start_that_failed",
+         {std::string(HEADER), failed_init},
+         {"", "etc_Init returned 8 (connection refused or unreachable)/" + note + "/nothing was sent"}},
         // Steps are paired in each run: a new run's first read follows no write.
         {"steps_within_a_run",
          {write_2455, std::string(HEADER), INIT, call_line(2, "etc_Read", 0, "2455", "")},
