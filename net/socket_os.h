@@ -72,7 +72,9 @@ inline std::string error_text(int error) {
     std::string said(text, size);
     while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == '.'))
         said.pop_back();
-    return said.empty() ? "Winsock error " + std::to_string(error) : said;
+    // The number always, as Windows in any language and Wine both give it.
+    const std::string number = "Winsock error " + std::to_string(error);
+    return said.empty() ? number : number + ": " + said;
 }
 constexpr int SEND_FLAGS = 0;
 // Looks at the next byte, never waiting, on a blocking socket (the
