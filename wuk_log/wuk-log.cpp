@@ -10,6 +10,7 @@
 // argument (a diff then writes nothing on standard output).
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -125,9 +126,7 @@ int table(const std::vector<std::string>& args) {
     return wuk_log::table(paths, form);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const std::vector<std::string> args = log_file::arguments(argc, argv);
     if (args.size() == 1 && (args[0] == "/?" || args[0] == "-h" || args[0] == "--help")) {
         std::fputs(USAGE, stdout);
@@ -138,4 +137,15 @@ int main(int argc, char** argv) {
     if (args[0] == "diff") return diff(rest);
     if (args[0] == "table") return table(rest);
     return bad_argument(("unknown command " + args[0]).c_str());
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    // What no log should bring about (memory run out) is trouble, told.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", PREFIX, e.what());
+        return TROUBLE;
+    }
 }
