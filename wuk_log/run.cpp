@@ -109,34 +109,37 @@ const std::string* Run::value(const char* key) const {
 
 std::size_t listed_steps() { return sizeof start_up::STEPS / sizeof start_up::STEPS[0]; }
 
-bool load(const std::string& path, unsigned long wanted, Run* run, unsigned long* runs) {
+namespace {
+
+std::unique_ptr<run_reader::Reader> open_reader(const std::string& path) {
     auto reader = std::make_unique<run_reader::Reader>();
     reader->prefix = PREFIX;
     reader->path = path;
-    *runs = 0;
     std::string reason;
     reader->file = log_file::open(log_file::path_of(path), &reason);
     if (reader->file == nullptr) {
         std::fprintf(stderr, "%s: %s: cannot open: %s\n", PREFIX, path.c_str(), reason.c_str());
-        return false;
+        return nullptr;
     }
-    const std::uint8_t status = run_reader::read_run(*reader, wanted);
-    *runs = reader->runs;
-    if (status != replay_result::OK) return false;
-    run->file = path;
-    run->number = wanted != 0 ? wanted : reader->runs;
-    run->header_line = reader->run_lines[0].number;
-    read_header(run_reader::header(*reader), run);
+    return reader;
+}
+
+// The run the reader has read, its calls handed out into `run`.
+bool fill(run_reader::Reader& reader, unsigned long number, Run* run) {
+    run->file = reader.path;
+    run->number = number;
+    run->header_line = reader.run_lines[0].number;
+    read_header(run_reader::header(reader), run);
     static std::uint8_t area[MESSAGE_DATA_SIZE];
     for (;;) {
         Logged_Call c{};
-        const std::uint8_t next = run_reader::next(*reader, &c.call, area);
+        const std::uint8_t next = run_reader::next(reader, &c.call, area);
         if (next == replay_result::BEYOND_THE_END) break;
         if (next != replay_result::OK) return false;
         std::size_t kept = c.call.function == trace_format::Function::etc_Init ? 0 : MESSAGE_DATA_SIZE;
         while (kept > 0 && area[kept - 1] == 0) --kept;
         c.data.assign(area, area + kept);
-        c.line = reader->call_line;
+        c.line = reader.call_line;
         run->calls.push_back(std::move(c));
     }
     if (!run->calls.empty()) {
@@ -146,6 +149,30 @@ bool load(const std::string& path, unsigned long wanted, Run* run, unsigned long
     make_steps(run);
     read_unit(run);
     return true;
+}
+
+}  // namespace
+
+bool load(const std::string& path, unsigned long wanted, Run* run, unsigned long* runs) {
+    *runs = 0;
+    const std::unique_ptr<run_reader::Reader> reader = open_reader(path);
+    if (reader == nullptr) return false;
+    const std::uint8_t status = run_reader::read_run(*reader, wanted);
+    *runs = reader->runs;
+    return status == replay_result::OK && fill(*reader, wanted != 0 ? wanted : reader->runs, run);
+}
+
+Log::Log(const std::string& path) : reader_(open_reader(path)) {}
+Log::~Log() = default;
+
+bool Log::opened() const { return reader_ != nullptr; }
+
+Log::Next Log::next(Run* run) {
+    if (reader_ == nullptr) return Next::end;
+    const std::uint8_t status = run_reader::read_next_run(*reader_);
+    if (status == replay_result::BEYOND_THE_END) return Next::end;
+    if (status != replay_result::OK) return Next::bad_run;
+    return fill(*reader_, reader_->runs, run) ? Next::run : Next::bad_run;
 }
 
 std::string failure_text(const Step& step) {

@@ -7,12 +7,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "step_rule.h"
 #include "trace_format.h"
+
+namespace run_reader {
+struct Reader;
+}
 
 namespace wuk_log {
 
@@ -73,6 +78,23 @@ std::size_t listed_steps();
 // error ("wuk-log: FILE:LINE: REASON") and gives false. `runs` is then the
 // log's runs seen, all of them when the run asked for is past the last.
 bool load(const std::string& path, unsigned long wanted, Run* run, unsigned long* runs);
+
+// A log's runs in turn, in one pass over it, one run held at a time.
+class Log {
+public:
+    explicit Log(const std::string& path);  // a log that cannot be opened is told
+    ~Log();
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+    bool opened() const;
+    // The next run into `run` (a new one), a run that cannot be read (told,
+    // and the pass goes on where it can), or the end.
+    enum class Next { run, bad_run, end };
+    Next next(Run* run);
+
+private:
+    std::unique_ptr<run_reader::Reader> reader_;
+};
 
 // A step's failure in words: "write 4 connection lost", "unit result 7".
 std::string failure_text(const Step& step);

@@ -194,20 +194,17 @@ bool is_log(const std::filesystem::path& path) {
     return extension == ".log";
 }
 
-// Every run of the log, each read as the replay reads it; the log is read
-// once for each of its runs, so that no more than one run is held.
+// Every run of the log, each read as the replay reads it, in one pass.
 bool read_log(const std::string& path, std::vector<Row>* rows) {
-    bool all = true;
-    for (unsigned long wanted = 1;; ++wanted) {
+    Log log(path);
+    bool all = log.opened();
+    for (;;) {
         Run run;
-        unsigned long runs = 0;
-        if (load(path, wanted, &run, &runs))
-            rows->push_back(row_of(run));
-        else
-            all = false;
-        // The reader stops at the next run's header: it saw more than
-        // `wanted` only when there is one.
-        if (runs <= wanted) return all;
+        switch (log.next(&run)) {
+        case Log::Next::run: rows->push_back(row_of(run)); break;
+        case Log::Next::bad_run: all = false; break;
+        case Log::Next::end: return all;
+        }
     }
 }
 
