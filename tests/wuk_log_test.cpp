@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,20 @@ TEST(Wuk_Log_Table, OneRowPerRunOfEveryLogAgreeingWithEachVerdict) {
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(values[i], want[i]);
     EXPECT_LT(std::abs(std::stod(values[5])), 0.5);
     EXPECT_EQ(values[6], "1");
+
+    // A run killed after its third step: the rest of the list did not run.
+    std::string killed_text;
+    std::istringstream lines(slurp(good));
+    std::string line;
+    for (int n = 0; n < 8 && std::getline(lines, line); ++n) killed_text += line + "\n";
+    const std::string killed = dir.file("killed.log");
+    spit(killed, killed_text);
+    const Finished killed_csv = wuk_log({"table", killed, "--csv"});
+    EXPECT_EQ(killed_csv.exit_status, 0) << killed_csv.errors;
+    const auto killed_rows = read_csv(killed_csv.output);
+    ASSERT_EQ(killed_rows.size(), 2u) << killed_csv.output;
+    EXPECT_EQ(killed_rows[1][10], "3/9");
+    EXPECT_EQ(killed_rows[1][11], "steps 4..9 (6 steps) not run");
 }
 
 TEST(Wuk_Log_Diff, TheJsonDocumentHoldsTheChangesOfTheText) {
