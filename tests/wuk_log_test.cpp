@@ -334,6 +334,8 @@ TEST(Wuk_Log_Table, OneRowPerRunOfEveryLogAgreeingWithEachVerdict) {
         EXPECT_EQ(row[2], "1");
         EXPECT_EQ(row[5].size(), 64u);
         EXPECT_EQ(row[7], sim::SERIAL_NUMBER);  // the simulator's own
+        // The software as the verdict line shows it.
+        EXPECT_NE(expected[i].verdict.find("(software " + row[8] + ")"), std::string::npos) << expected[i].verdict;
         EXPECT_LT(std::abs(std::stod(row[9])), 0.5);
         EXPECT_EQ(row[10], steps_ok_of(expected[i].verdict));
         EXPECT_EQ(row[11], expected[i].failed);

@@ -302,7 +302,7 @@ void compare_steps(const Run& a, const Run& b, const ignore_list::List& left_out
         for (const auto& [ca, cb] : calls)
             if (ca != nullptr && cb != nullptr && std::fabs(ca->call.duration - cb->call.duration) >= TIMING_STEP_S)
                 c->timing.push_back({sa->number, sb->number, trace_format::function_name(ca->call.function),
-                                     ca->call.message_id, ca->call.duration, cb->call.duration});
+                                     request_of(*sa), ca->call.duration, cb->call.duration});
         if (d.changes.empty()) continue;
         // Consecutive steps with the same changes are one block.
         Difference* previous = c->differences.empty() ? nullptr : &c->differences.back();

@@ -45,7 +45,7 @@ struct Difference {
 struct Timing {
     int step_a, step_b;
     std::string call;
-    unsigned id;
+    unsigned id;  // the step's request
     double a, b;  // seconds
 };
 

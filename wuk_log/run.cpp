@@ -82,7 +82,10 @@ void read_unit(Run* run) {
         if (read->call.message_id == msg::VERSION && !run->unit_named) {
             run->unit_named = true;
             run->serial = characters(*read, version_response::D_SERIAL, version_response::SERIAL_SIZE);
-            run->software = characters(*read, version_response::D_VERSION, version_response::VERSION_SIZE);
+            const std::string v = characters(*read, version_response::D_VERSION, version_response::VERSION_SIZE);
+            char shown[16];
+            std::snprintf(shown, sizeof shown, version_response::SOFTWARE_VERSION_FORMAT, v[0], v[1], v[2], v[3]);
+            run->software = shown;
         }
         if (read->call.message_id == msg::GET_TIME && time_request != nullptr && !run->clock_known) {
             auto u = [&](std::size_t i) { return static_cast<std::uint32_t>(read->byte(i)); };
