@@ -248,9 +248,26 @@ TEST(Wuk_Log_Runs, AreChosenAndRefusedAsTheReplayChoosesAndRefusesThem) {
     const Finished unknown = wuk_log({"merge", good, two});
     EXPECT_EQ(unknown.exit_status, 2);
     EXPECT_EQ(unknown.output, "");
-    const Finished zero = wuk_log({"diff", two + ":0", good});
-    EXPECT_EQ(zero.exit_status, 2);
-    EXPECT_NE(zero.errors.find("no such run: 2 runs in the log"), std::string::npos) << zero.errors;
+    // Past every log's last, however great the number.
+    for (const char* past : {":0", ":99999999999999"}) {
+        const Finished got = wuk_log({"diff", two + past, good});
+        EXPECT_EQ(got.exit_status, 2);
+        EXPECT_NE(got.errors.find("no such run: 2 runs in the log"), std::string::npos) << past << got.errors;
+    }
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } refusals[] = {
+        {{"diff", good, two, "--ignore"}, "wuk-log: --ignore needs ID:FIRST-LAST,...\n"},
+        {{"diff", good, two, "--ignore", "2457:8-11,9999:0-3"},
+         "wuk-log: --ignore 2457:8-11,9999:0-3: 9999 is no message of the catalogue\n"},
+    };
+    for (const auto& r : refusals) {
+        const Finished got = wuk_log(r.args);
+        EXPECT_EQ(got.exit_status, 2);
+        EXPECT_EQ(got.output, "");
+        EXPECT_EQ(got.errors.rfind(r.says, 0), 0u) << got.errors;
+    }
 }
 
 // --- the table of many runs ----------------------------------------------
@@ -383,12 +400,12 @@ TEST(Wuk_Log_Diff, TheJsonDocumentHoldsTheChangesOfTheText) {
     EXPECT_EQ(got.exit_status, 1);
     spit(dir.file("diff.json"), got.output);
     const std::vector<std::string> want{"wuk-log diff 1", "OFF", "1", "step", "3", "2455", "read", "field",
-                                        "unit_result", "0 (success)", "7", "3"};
+                                        "unit_result", "0 (success)", "7", "3", "1"};
     EXPECT_EQ(json_values(dir.file("diff.json"),
                           {"schema", "same", "length:differences", "differences.0.kind", "differences.0.steps_b.0",
                            "differences.0.ids.0", "differences.0.changes.0.call", "differences.0.changes.0.what",
                            "differences.0.changes.0.field", "differences.0.changes.0.a", "differences.0.changes.0.b",
-                           "length:left_out"}),
+                           "length:left_out", "count"}),
               want);
     // --all compares what is left out by default: the BeaconId and the clocks differ.
     const Finished all = wuk_log({"diff", dir.file("good.log"), dir.file("site.log"), "--all"});

@@ -259,7 +259,8 @@ int table(const std::vector<std::string>& paths, Table_Form form) {
         break;
     case Table_Form::text:
         print_text(rows, stdout);
-        std::printf("%zu runs from %zu files\n", rows.size(), logs.size());
+        std::printf("%zu run%s from %zu file%s\n", rows.size(), rows.size() == 1 ? "" : "s", logs.size(),
+                    logs.size() == 1 ? "" : "s");
         break;
     case Table_Form::json: print_json(rows, errors, stdout); break;
     }
