@@ -144,7 +144,7 @@ void compare_root_causes(const Root_Causes& a, const Root_Causes& b, std::vector
 void compare_data(const std::string& call, std::uint16_t id, fields::Direction direction,
                   const Logged_Call& a, const Logged_Call& b, const ignore_list::List& left_out,
                   std::vector<Change>* changes) {
-    const std::size_t size = std::max(a.data.size(), b.data.size());
+    const std::size_t size = std::max(a.size, b.size);
     const fields::Field* last = nullptr;
     for (std::size_t offset = 0; offset < size; ++offset) {
         if (a.byte(offset) == b.byte(offset) || ignore_list::ignored(left_out, id, offset)) continue;
@@ -162,7 +162,7 @@ void compare_call(const std::string& name, const Logged_Call* a, const Logged_Ca
         if (a != b) changes->push_back({name, "missing", "", a ? "present" : "none", b ? "present" : "none"});
         return;
     }
-    const trace_format::Call &ca = a->call, &cb = b->call;
+    const Call_Facts &ca = a->call, &cb = b->call;
     if (ca.result != cb.result) changes->push_back({name, "result", "", result_text(ca.result), result_text(cb.result)});
     const bool is_read = ca.function == trace_format::Function::etc_Read;
     if (is_read && !(read_delivered(ca.result) && read_delivered(cb.result))) return;

@@ -62,7 +62,7 @@ void make_steps(Run* run) {
             if (read_delivered(s.read_status)) {
                 s.answer_id = step.read->call.message_id;
                 std::fill(area, area + MESSAGE_DATA_SIZE, 0);
-                std::copy(step.read->data.begin(), step.read->data.end(), area);
+                std::copy(step.read->data, step.read->data + step.read->size, area);
                 s.unit_result = step_rule::unit_result(s.answer_id, area);
             }
         }
@@ -134,19 +134,28 @@ bool fill(run_reader::Reader& reader, unsigned long number, Run* run) {
     run->header_line = reader.run_lines[0].number;
     read_header(run_reader::header(reader), run);
     static std::uint8_t area[MESSAGE_DATA_SIZE];
+    run->calls.reserve(reader.run_lines.size());
     for (;;) {
-        Logged_Call c{};
-        const std::uint8_t next = run_reader::next(reader, &c.call, area);
+        trace_format::Call call;
+        const std::uint8_t next = run_reader::next(reader, &call, area);
         if (next == replay_result::BEYOND_THE_END) break;
         if (next != replay_result::OK) return false;
-        std::size_t kept = c.call.function == trace_format::Function::etc_Init ? 0 : MESSAGE_DATA_SIZE;
+        std::size_t kept = call.function == trace_format::Function::etc_Init ? 0 : MESSAGE_DATA_SIZE;
         while (kept > 0 && area[kept - 1] == 0) --kept;
-        c.data.assign(area, area + kept);
-        c.line = reader.call_line;
-        run->calls.push_back(std::move(c));
+        run->calls.push_back({{call.wall_us, call.since_first, call.duration, call.function, call.message_id,
+                               call.result},
+                              nullptr,
+                              static_cast<std::uint32_t>(run->bytes.size()),
+                              static_cast<std::uint16_t>(kept)});
+        run->bytes.insert(run->bytes.end(), area, area + kept);
     }
+    // The run's lines are read: only its calls are kept.
+    std::string().swap(reader.run_text);
+    std::vector<run_reader::Kept_Line>().swap(reader.run_lines);
+    run->bytes.shrink_to_fit();
+    for (Logged_Call& c : run->calls) c.data = run->bytes.data() + c.at;
     if (!run->calls.empty()) {
-        const trace_format::Call& last = run->calls.back().call;
+        const Call_Facts& last = run->calls.back().call;
         run->run_time_s = last.since_first + last.duration - run->calls.front().call.since_first;
     }
     make_steps(run);

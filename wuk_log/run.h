@@ -24,13 +24,25 @@ namespace wuk_log {
 // The prefix of every line wuk-log writes on standard error.
 constexpr char PREFIX[] = "wuk-log";
 
+// What is compared and tabulated of a call, no more: a long run holds
+// many.
+struct Call_Facts {
+    std::int64_t wall_us;  // its start, microseconds since 1970-01-01 00:00 UTC
+    double since_first;    // seconds since the run's first call
+    double duration;       // seconds
+    trace_format::Function function;
+    std::uint16_t message_id;
+    std::uint8_t result;
+};
+
 struct Logged_Call {
-    trace_format::Call call;
-    std::vector<std::uint8_t> data;  // the data area up to its last byte not 0
-    unsigned long line;
+    Call_Facts call;
+    const std::uint8_t* data;  // the data area up to its last byte not 0, in the run's `bytes`
+    std::uint32_t at;          // where in `bytes`
+    std::uint16_t size;
 
     // Data byte `offset`, 0 past the bytes kept.
-    std::uint8_t byte(std::size_t offset) const { return offset < data.size() ? data[offset] : 0; }
+    std::uint8_t byte(std::size_t offset) const { return offset < size ? data[offset] : 0; }
 };
 
 // A write and the read after it, as the program makes each step.
@@ -58,6 +70,7 @@ struct Run {
     unsigned long header_line = 0;
     std::vector<std::pair<std::string, std::string>> header;  // every known key given, unquoted
     std::vector<Logged_Call> calls;
+    std::vector<std::uint8_t> bytes;  // every call's data, one after another
     const Logged_Call* init = nullptr;
     std::vector<Step> steps;
     bool unit_named = false;  // a version answer was read
