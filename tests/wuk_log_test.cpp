@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -248,6 +249,18 @@ TEST(Wuk_Log_Runs, AreChosenAndRefusedAsTheReplayChoosesAndRefusesThem) {
     const Finished unknown = wuk_log({"merge", good, two});
     EXPECT_EQ(unknown.exit_status, 2);
     EXPECT_EQ(unknown.output, "");
+    // Without its first step and its last, its calls numbered anew: the
+    // steps between are paired still, each end told on its own.
+    std::string ends = lines[0] + "\n" + lines[1] + "\n";
+    for (std::size_t i = 4, seq = 2; i + 2 < lines.size(); ++i, ++seq)
+        ends += std::regex_replace(lines[i], std::regex(" seq=[0-9]+ "), " seq=" + std::to_string(seq) + " ") + "\n";
+    spit(dir.file("ends.log"), ends);
+    const Finished both_ends = wuk_log({"diff", good, dir.file("ends.log")});
+    EXPECT_EQ(both_ends.exit_status, 1);
+    expect_in_order(both_ends.output, {"\nonly in a: step 1 (2772 version)\nonly in a: step 9 (2450 DSRC link mode)\n",
+                                       "different: 3 differences"});  // the unit, unnamed in b
+    EXPECT_EQ(both_ends.output.find("\nstep "), std::string::npos) << both_ends.output;
+
     // Past every log's last, however great the number.
     for (const char* past : {":0", ":99999999999999"}) {
         const Finished got = wuk_log({"diff", two + past, good});

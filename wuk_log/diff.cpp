@@ -284,8 +284,10 @@ void compare_steps(const Run& a, const Run& b, const ignore_list::List& left_out
         if (sa == nullptr || sb == nullptr) {
             // Consecutive steps of one side only are one block.
             Difference* previous = c->differences.empty() ? nullptr : &c->differences.back();
-            if (previous != nullptr && previous->kind == "only_in" && previous->steps_a.empty() == (sa == nullptr)) {
-                (sa ? previous->steps_a : previous->steps_b).push_back((sa ? sa : sb)->number);
+            const int number = (sa ? sa : sb)->number;
+            if (previous != nullptr && previous->kind == "only_in" && previous->steps_a.empty() == (sa == nullptr) &&
+                (sa ? previous->steps_a : previous->steps_b).back() + 1 == number) {
+                (sa ? previous->steps_a : previous->steps_b).push_back(number);
                 previous->ids.push_back(d.ids.front());
                 previous->text += ", " + step_name(sa ? *sa : *sb);
                 continue;
