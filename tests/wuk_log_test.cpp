@@ -261,6 +261,15 @@ TEST(Wuk_Log_Runs, AreChosenAndRefusedAsTheReplayChoosesAndRefusesThem) {
                                        "different: 3 differences"});  // the unit, unnamed in b
     EXPECT_EQ(both_ends.output.find("\nstep "), std::string::npos) << both_ends.output;
 
+    // A read that failed carries the record read before it; its timing
+    // line names the step's request.
+    std::vector<std::string> slow = lines;
+    slow[7] = std::regex_replace(slow[7], std::regex(" result=0 dur=[0-9.]+ id=2455 name=\"[^\"]*\""),
+                                 " result=3 dur=0.500000 id=2460 name=\"GET time\"");
+    spit(dir.file("slow.log"), joined(slow));
+    const Finished slow_read = wuk_log({"diff", dir.file("slow.log"), good});
+    expect_in_order(slow_read.output, {"\ntiming (never a difference):\n  step 3 etc_Read 2455: 0.500 s -> "});
+
     // Past every log's last, however great the number.
     for (const char* past : {":0", ":99999999999999"}) {
         const Finished got = wuk_log({"diff", two + past, good});
