@@ -119,6 +119,9 @@ constexpr std::size_t SERIAL_SIZE = 8;
 constexpr std::size_t D_VERSION = 8;
 constexpr std::size_t VERSION_SIZE = 4;
 constexpr std::size_t EXTENT = 12;
+// The software version (the four characters at D_VERSION) as it is shown:
+// "01.0.7" for "0107".
+constexpr char SOFTWARE_VERSION_FORMAT[] = "%c%c.%c.%c";
 // A serial number that begins so is the simulator's (wuk-sim), never a unit's.
 constexpr char SIMULATOR_PREFIX[] = "SIM";
 }  // namespace version_response

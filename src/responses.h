@@ -14,10 +14,6 @@ std::uint8_t read_response();
 // Read's return value for a read result.
 constexpr int read_value(std::uint8_t status) { return read_delivered(status) ? 0 : 1; }
 
-// The software version (the version answer's four characters) as the log
-// shows it: "01.0.7" for "0107".
-constexpr char SOFTWARE_VERSION_FORMAT[] = "%c%c.%c.%c";
-
 // Prints a record according to its message ID. Always returns 0.
 int Read_Control(const Message_Record* record);
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -247,9 +249,47 @@ TEST(Wuk_Log_Runs, AreChosenAndRefusedAsTheReplayChoosesAndRefusesThem) {
     const Finished unknown = wuk_log({"merge", good, two});
     EXPECT_EQ(unknown.exit_status, 2);
     EXPECT_EQ(unknown.output, "");
-    const Finished zero = wuk_log({"diff", two + ":0", good});
-    EXPECT_EQ(zero.exit_status, 2);
-    EXPECT_NE(zero.errors.find("no such run: 2 runs in the log"), std::string::npos) << zero.errors;
+    // Without its first step and its last, its calls numbered anew: the
+    // steps between are paired still, each end told on its own.
+    std::string ends = lines[0] + "\n" + lines[1] + "\n";
+    for (std::size_t i = 4, seq = 2; i + 2 < lines.size(); ++i, ++seq)
+        ends += std::regex_replace(lines[i], std::regex(" seq=[0-9]+ "), " seq=" + std::to_string(seq) + " ") + "\n";
+    spit(dir.file("ends.log"), ends);
+    const Finished both_ends = wuk_log({"diff", good, dir.file("ends.log")});
+    EXPECT_EQ(both_ends.exit_status, 1);
+    expect_in_order(both_ends.output, {"\nonly in a: step 1 (2772 version)\nonly in a: step 9 (2450 DSRC link mode)\n",
+                                       "different: 3 differences"});  // the unit, unnamed in b
+    EXPECT_EQ(both_ends.output.find("\nstep "), std::string::npos) << both_ends.output;
+
+    // A read that failed carries the record read before it; its timing
+    // line names the step's request.
+    std::vector<std::string> slow = lines;
+    slow[7] = std::regex_replace(slow[7], std::regex(" result=0 dur=[0-9.]+ id=2455 name=\"[^\"]*\""),
+                                 " result=3 dur=0.500000 id=2460 name=\"GET time\"");
+    spit(dir.file("slow.log"), joined(slow));
+    const Finished slow_read = wuk_log({"diff", dir.file("slow.log"), good});
+    expect_in_order(slow_read.output, {"\ntiming (never a difference):\n  step 3 etc_Read 2455: 0.500 s -> "});
+
+    // Past every log's last, however great the number.
+    for (const char* past : {":0", ":99999999999999"}) {
+        const Finished got = wuk_log({"diff", two + past, good});
+        EXPECT_EQ(got.exit_status, 2);
+        EXPECT_NE(got.errors.find("no such run: 2 runs in the log"), std::string::npos) << past << got.errors;
+    }
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } refusals[] = {
+        {{"diff", good, two, "--ignore"}, "wuk-log: --ignore needs ID:FIRST-LAST,...\n"},
+        {{"diff", good, two, "--ignore", "2457:8-11,9999:0-3"},
+         "wuk-log: --ignore 2457:8-11,9999:0-3: 9999 is no message of the catalogue\n"},
+    };
+    for (const auto& r : refusals) {
+        const Finished got = wuk_log(r.args);
+        EXPECT_EQ(got.exit_status, 2);
+        EXPECT_EQ(got.output, "");
+        EXPECT_EQ(got.errors.rfind(r.says, 0), 0u) << got.errors;
+    }
 }
 
 // --- the table of many runs ----------------------------------------------
@@ -333,6 +373,8 @@ TEST(Wuk_Log_Table, OneRowPerRunOfEveryLogAgreeingWithEachVerdict) {
         EXPECT_EQ(row[2], "1");
         EXPECT_EQ(row[5].size(), 64u);
         EXPECT_EQ(row[7], sim::SERIAL_NUMBER);  // the simulator's own
+        // The software as the verdict line shows it.
+        EXPECT_NE(expected[i].verdict.find("(software " + row[8] + ")"), std::string::npos) << expected[i].verdict;
         EXPECT_LT(std::abs(std::stod(row[9])), 0.5);
         EXPECT_EQ(row[10], steps_ok_of(expected[i].verdict));
         EXPECT_EQ(row[11], expected[i].failed);
@@ -356,6 +398,20 @@ TEST(Wuk_Log_Table, OneRowPerRunOfEveryLogAgreeingWithEachVerdict) {
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(values[i], want[i]);
     EXPECT_LT(std::abs(std::stod(values[5])), 0.5);
     EXPECT_EQ(values[6], "1");
+
+    // A run killed after its third step: the rest of the list did not run.
+    std::string killed_text;
+    std::istringstream lines(slurp(good));
+    std::string line;
+    for (int n = 0; n < 8 && std::getline(lines, line); ++n) killed_text += line + "\n";
+    const std::string killed = dir.file("killed.log");
+    spit(killed, killed_text);
+    const Finished killed_csv = wuk_log({"table", killed, "--csv"});
+    EXPECT_EQ(killed_csv.exit_status, 0) << killed_csv.errors;
+    const auto killed_rows = read_csv(killed_csv.output);
+    ASSERT_EQ(killed_rows.size(), 2u) << killed_csv.output;
+    EXPECT_EQ(killed_rows[1][10], "3/9");
+    EXPECT_EQ(killed_rows[1][11], "steps 4..9 (6 steps) not run");
 }
 
 TEST(Wuk_Log_Diff, TheJsonDocumentHoldsTheChangesOfTheText) {
@@ -366,12 +422,12 @@ TEST(Wuk_Log_Diff, TheJsonDocumentHoldsTheChangesOfTheText) {
     EXPECT_EQ(got.exit_status, 1);
     spit(dir.file("diff.json"), got.output);
     const std::vector<std::string> want{"wuk-log diff 1", "OFF", "1", "step", "3", "2455", "read", "field",
-                                        "unit_result", "0 (success)", "7", "3"};
+                                        "unit_result", "0 (success)", "7", "3", "1"};
     EXPECT_EQ(json_values(dir.file("diff.json"),
                           {"schema", "same", "length:differences", "differences.0.kind", "differences.0.steps_b.0",
                            "differences.0.ids.0", "differences.0.changes.0.call", "differences.0.changes.0.what",
                            "differences.0.changes.0.field", "differences.0.changes.0.a", "differences.0.changes.0.b",
-                           "length:left_out"}),
+                           "length:left_out", "count"}),
               want);
     // --all compares what is left out by default: the BeaconId and the clocks differ.
     const Finished all = wuk_log({"diff", dir.file("good.log"), dir.file("site.log"), "--all"});

@@ -117,18 +117,44 @@ void report(const Reader& reader, unsigned long line, const char* what, const ch
         std::fprintf(stderr, "%s: %s:%lu: %s\n", reader.prefix, reader.path.c_str(), line, what);
 }
 
-std::uint8_t read_run(Reader& reader, unsigned long wanted) {
+namespace {
+
+// Closes the log, its faults told: a read that failed is no end of it (a
+// folder opens, then fails).
+bool close_log(Reader& reader) {
+    const bool failed = std::ferror(reader.file) != 0;
+    if (failed)
+        std::fprintf(stderr, "%s: %s: cannot read: %s\n", reader.prefix, reader.path.c_str(),
+                     std::strerror(errno));
+    std::fclose(reader.file);
+    reader.file = nullptr;
+    return !failed;
+}
+
+// Reads run `wanted` (0: the last); `in_turn`: stops at the next run's
+// header, kept for the next call, and leaves the log open.
+std::uint8_t read(Reader& reader, unsigned long wanted, bool in_turn) {
     // One pass: the chosen run's lines are kept, from its header to the
     // next; for the last, each run's until the next begins.
     bool in_run = false;
+    reader.run_text.clear();
+    reader.run_lines.clear();
+    reader.run_too_big = false;
+    reader.next_line = 0;
+    reader.calls = 0;
     for (;;) {
-        const Line_Kind kind = read_line(reader);
+        Line_Kind kind = reader.header_kind;
+        if (reader.header_waiting)
+            reader.header_waiting = false;
+        else
+            kind = read_line(reader);
         if (kind == Line_Kind::end_of_file) break;
         if (kind == Line_Kind::endless) {
             char what[96];
             std::snprintf(what, sizeof what, "a line that does not end within the %zu MiB of a run",
                           MAX_RUN_BYTES >> 20);
             report(reader, reader.line, what);
+            close_log(reader);
             return replay_result::MALFORMED;
         }
         const bool whole = kind == Line_Kind::line || kind == Line_Kind::cut_short || kind == Line_Kind::cut;
@@ -136,11 +162,19 @@ std::uint8_t read_run(Reader& reader, unsigned long wanted) {
         // on (logs saved by an editor, then joined) would hide a run's header.
         if (whole && std::string_view(reader.text, reader.length).substr(0, 3) == trace_format::BYTE_ORDER_MARK) {
             report(reader, reader.line, "a byte order mark inside the log (logs joined?)");
+            close_log(reader);
             return replay_result::MALFORMED;
         }
         if (whole && trace_format::is_header(reader.text)) {
             ++reader.runs;
-            if (in_run && wanted != 0) break;  // the chosen run is whole
+            if (in_run && wanted != 0) {  // the chosen run is whole
+                if (in_turn) {
+                    --reader.runs;
+                    reader.header_waiting = true;
+                    reader.header_kind = kind;
+                }
+                break;
+            }
             in_run = wanted == 0 || reader.runs == wanted;
             if (in_run) {
                 // Only the run read is kept: the last one's lines go when
@@ -154,16 +188,7 @@ std::uint8_t read_run(Reader& reader, unsigned long wanted) {
         }
         if (in_run) keep(reader, kind);
     }
-    // A read that failed is no end of the log (a folder opens, then fails).
-    if (std::ferror(reader.file)) {
-        std::fprintf(stderr, "%s: %s: cannot read: %s\n", reader.prefix, reader.path.c_str(),
-                     std::strerror(errno));
-        std::fclose(reader.file);
-        reader.file = nullptr;
-        return replay_result::NO_LOG;
-    }
-    std::fclose(reader.file);
-    reader.file = nullptr;
+    if (!reader.header_waiting && !close_log(reader)) return replay_result::NO_LOG;
     const unsigned long lines = reader.line;
     if (lines == 0) {
         report(reader, 1, "the log is empty");
@@ -174,6 +199,7 @@ std::uint8_t read_run(Reader& reader, unsigned long wanted) {
         return replay_result::MALFORMED;
     }
     if (reader.run_lines.empty()) {
+        if (in_turn) return replay_result::BEYOND_THE_END;
         char detail[64];
         std::snprintf(detail, sizeof detail, "%lu runs in the log", reader.runs);
         report(reader, lines, "no such run", detail);
@@ -207,6 +233,15 @@ std::uint8_t read_run(Reader& reader, unsigned long wanted) {
     reader.call_line = first.number;
     reader.next_line = 1;
     return replay_result::OK;
+}
+
+}  // namespace
+
+std::uint8_t read_run(Reader& reader, unsigned long wanted) { return read(reader, wanted, false); }
+
+std::uint8_t read_next_run(Reader& reader) {
+    if (reader.file == nullptr) return replay_result::BEYOND_THE_END;
+    return read(reader, reader.runs + 1, true);
 }
 
 std::string_view header(const Reader& reader) {

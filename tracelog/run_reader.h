@@ -56,6 +56,9 @@ struct Reader {
     std::size_t next_line = 0;         // the next of run_lines to hand out
     unsigned long call_line = 0;       // the line of the last call handed out
     std::uint64_t calls = 0;           // calls handed out
+    // Runs read in turn: the next run's header, read and not yet kept.
+    bool header_waiting = false;
+    Line_Kind header_kind = Line_Kind::line;
 };
 
 // One line on standard error: "PREFIX: FILE:LINE: WHAT[: DETAIL]".
@@ -65,6 +68,12 @@ void report(const Reader& reader, unsigned long line, const char* what, const ch
 // for the log's first; 0 for the last) and checking its header, its lines'
 // form and that one process wrote it. Its calls then follow by next().
 std::uint8_t read_run(Reader& reader, unsigned long wanted);
+
+// The log's runs in turn, in the same one pass: the next run, read and
+// checked as read_run() reads it, its calls then by next(); its number is
+// `reader.runs`. BEYOND_THE_END, reported by no line, after the last run;
+// the log is closed at its end or at a fault that stops the pass.
+std::uint8_t read_next_run(Reader& reader);
 
 // The run's header line, once read.
 std::string_view header(const Reader& reader);

@@ -1,5 +1,6 @@
 #include "diff.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -143,7 +144,7 @@ void compare_root_causes(const Root_Causes& a, const Root_Causes& b, std::vector
 void compare_data(const std::string& call, std::uint16_t id, fields::Direction direction,
                   const Logged_Call& a, const Logged_Call& b, const ignore_list::List& left_out,
                   std::vector<Change>* changes) {
-    const std::size_t size = std::max(a.data.size(), b.data.size());
+    const std::size_t size = std::max(a.size, b.size);
     const fields::Field* last = nullptr;
     for (std::size_t offset = 0; offset < size; ++offset) {
         if (a.byte(offset) == b.byte(offset) || ignore_list::ignored(left_out, id, offset)) continue;
@@ -161,7 +162,7 @@ void compare_call(const std::string& name, const Logged_Call* a, const Logged_Ca
         if (a != b) changes->push_back({name, "missing", "", a ? "present" : "none", b ? "present" : "none"});
         return;
     }
-    const trace_format::Call &ca = a->call, &cb = b->call;
+    const Call_Facts &ca = a->call, &cb = b->call;
     if (ca.result != cb.result) changes->push_back({name, "result", "", result_text(ca.result), result_text(cb.result)});
     const bool is_read = ca.function == trace_format::Function::etc_Read;
     if (is_read && !(read_delivered(ca.result) && read_delivered(cb.result))) return;
@@ -173,8 +174,13 @@ void compare_call(const std::string& name, const Logged_Call* a, const Logged_Ca
                  left_out, changes);
 }
 
+// Edits past which the middle of two runs is not aligned: its steps are
+// then told as only in each side. Memory grows as its square (8 MB here).
+constexpr std::size_t MAX_EDITS = 1000;
+
 // Steps of both sides paired by their request's ID: the common head and
-// tail, and the longest common sequence between.
+// tail, and between them the fewest steps of one side only (Myers' greedy
+// walk, its memory bounded by MAX_EDITS).
 std::vector<std::pair<int, int>> align(const Run& a, const Run& b, std::size_t na, std::size_t nb) {
     std::vector<std::pair<int, int>> pairs;  // indices, -1 for none
     std::size_t head = 0;
@@ -184,23 +190,49 @@ std::vector<std::pair<int, int>> align(const Run& a, const Run& b, std::size_t n
            request_of(a.steps[na - 1 - tail]) == request_of(b.steps[nb - 1 - tail]))
         ++tail;
     for (std::size_t i = 0; i < head; ++i) pairs.emplace_back(i, i);
-    const std::size_t ma = na - head - tail, mb = nb - head - tail;
-    std::vector<std::vector<int>> lcs(ma + 1, std::vector<int>(mb + 1, 0));
-    for (std::size_t i = ma; i-- > 0;)
-        for (std::size_t j = mb; j-- > 0;)
-            lcs[i][j] = request_of(a.steps[head + i]) == request_of(b.steps[head + j])
-                            ? lcs[i + 1][j + 1] + 1
-                            : std::max(lcs[i + 1][j], lcs[i][j + 1]);
-    std::size_t i = 0, j = 0;
-    while (i < ma || j < mb) {
-        if (i < ma && j < mb && request_of(a.steps[head + i]) == request_of(b.steps[head + j])) {
-            pairs.emplace_back(head + i++, head + j++);
-        } else if (j == mb || (i < ma && lcs[i + 1][j] >= lcs[i][j + 1])) {
-            pairs.emplace_back(head + i++, -1);
-        } else {
-            pairs.emplace_back(-1, head + j++);
+    const long n = static_cast<long>(na - head - tail), m = static_cast<long>(nb - head - tail);
+    auto same = [&](long x, long y) {
+        return request_of(a.steps[head + static_cast<std::size_t>(x)]) ==
+               request_of(b.steps[head + static_cast<std::size_t>(y)]);
+    };
+    // v[k]: the furthest x on diagonal k = x - y after d edits; one copy per d.
+    const long max_d = std::min(n + m, static_cast<long>(MAX_EDITS));
+    std::vector<std::vector<long>> trace;
+    std::vector<long> v(static_cast<std::size_t>(2 * max_d + 3), 0);
+    const long off = max_d + 1;
+    long found = -1;
+    for (long d = 0; d <= max_d && found < 0; ++d) {
+        for (long k = -d; k <= d; k += 2) {
+            long x = k == -d || (k != d && v[off + k - 1] < v[off + k + 1]) ? v[off + k + 1] : v[off + k - 1] + 1;
+            long y = x - k;
+            while (x < n && y < m && same(x, y)) ++x, ++y;
+            v[off + k] = x;
+            if (x >= n && y >= m) found = d;
         }
+        trace.emplace_back(v.begin() + off - d, v.begin() + off + d + 1);
     }
+    std::vector<std::pair<int, int>> middle;  // backwards
+    auto at = [&](long x, long y) { return std::pair<int, int>(x < 0 ? -1 : static_cast<int>(head + x), y < 0 ? -1 : static_cast<int>(head + y)); };
+    if (found < 0) {
+        for (long y = m; y-- > 0;) middle.push_back(at(-1, y));
+        for (long x = n; x-- > 0;) middle.push_back(at(x, -1));
+    } else {
+        long x = n, y = m;
+        for (long d = found; d > 0; --d) {
+            const std::vector<long>& before = trace[static_cast<std::size_t>(d - 1)];  // k from -(d-1)
+            const long k = x - y;
+            auto before_at = [&](long kk) { return before[static_cast<std::size_t>(kk + d - 1)]; };
+            const bool down = k == -d || (k != d && before_at(k - 1) < before_at(k + 1));
+            const long pk = down ? k + 1 : k - 1, px = before_at(pk), py = px - pk;
+            while (x > (down ? px : px + 1) && y > (down ? py + 1 : py)) middle.push_back(at(--x, --y));
+            if (down)
+                middle.push_back(at(-1, --y));
+            else
+                middle.push_back(at(--x, -1));
+        }
+        while (x > 0 && y > 0) middle.push_back(at(--x, --y));
+    }
+    pairs.insert(pairs.end(), middle.rbegin(), middle.rend());
     for (std::size_t k = 0; k < tail; ++k) pairs.emplace_back(na - tail + k, nb - tail + k);
     return pairs;
 }
@@ -252,8 +284,10 @@ void compare_steps(const Run& a, const Run& b, const ignore_list::List& left_out
         if (sa == nullptr || sb == nullptr) {
             // Consecutive steps of one side only are one block.
             Difference* previous = c->differences.empty() ? nullptr : &c->differences.back();
-            if (previous != nullptr && previous->kind == "only_in" && previous->steps_a.empty() == (sa == nullptr)) {
-                (sa ? previous->steps_a : previous->steps_b).push_back((sa ? sa : sb)->number);
+            const int number = (sa ? sa : sb)->number;
+            if (previous != nullptr && previous->kind == "only_in" && previous->steps_a.empty() == (sa == nullptr) &&
+                (sa ? previous->steps_a : previous->steps_b).back() + 1 == number) {
+                (sa ? previous->steps_a : previous->steps_b).push_back(number);
                 previous->ids.push_back(d.ids.front());
                 previous->text += ", " + step_name(sa ? *sa : *sb);
                 continue;
@@ -270,7 +304,7 @@ void compare_steps(const Run& a, const Run& b, const ignore_list::List& left_out
         for (const auto& [ca, cb] : calls)
             if (ca != nullptr && cb != nullptr && std::fabs(ca->call.duration - cb->call.duration) >= TIMING_STEP_S)
                 c->timing.push_back({sa->number, sb->number, trace_format::function_name(ca->call.function),
-                                     ca->call.message_id, ca->call.duration, cb->call.duration});
+                                     request_of(*sa), ca->call.duration, cb->call.duration});
         if (d.changes.empty()) continue;
         // Consecutive steps with the same changes are one block.
         Difference* previous = c->differences.empty() ? nullptr : &c->differences.back();

@@ -45,7 +45,7 @@ struct Difference {
 struct Timing {
     int step_a, step_b;
     std::string call;
-    unsigned id;
+    unsigned id;  // the step's request
     double a, b;  // seconds
 };
 
@@ -57,7 +57,9 @@ struct Comparison {
     std::vector<Difference> differences;
     std::vector<Timing> timing;
     std::vector<std::string> left_out;  // "bst.beacon_id (2457 D8..D11)"
-    bool same() const { return identity.empty() && !unit_differs && differences.empty(); }
+    // The differences told: each identity fact, the unit, each block.
+    std::size_t count() const { return identity.size() + (unit_differs ? 1 : 0) + differences.size(); }
+    bool same() const { return count() == 0; }
 };
 
 Comparison compare(const Run& a, const Run& b, const ignore_list::List& left_out);

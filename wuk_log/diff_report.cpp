@@ -66,7 +66,7 @@ void print_diff(const Run& a, const Run& b, const Comparison& c, std::FILE* out)
             std::fprintf(out, "%s %s", i ? "," : "", c.left_out[i].c_str());
         std::fprintf(out, "\n");
     }
-    const std::size_t count = c.identity.size() + (c.unit_differs ? 1 : 0) + c.differences.size();
+    const std::size_t count = c.count();
     if (c.same())
         std::fprintf(out, "wuk-log: the same by meaning\n");
     else
@@ -110,6 +110,7 @@ void print_diff_json(const Run& a, const Run& b, const Comparison& c, std::FILE*
                                                 {"a", side(a)},
                                                 {"b", side(b)},
                                                 {"same", c.same() ? "true" : "false"},
+                                                {"count", std::to_string(c.count())},
                                                 {"identity", json_facts(c.identity)},
                                                 {"information", json_facts(c.information)},
                                                 {"unit", json_facts(c.unit)},

@@ -14,7 +14,7 @@ std::string name(const fields::Field* field, std::size_t offset) {
 std::string value(const fields::Field* field, std::size_t offset, const wuk_log::Logged_Call& call) {
     if (field == nullptr) return std::to_string(call.byte(offset));
     std::vector<std::uint8_t> bytes(MESSAGE_DATA_SIZE, 0);
-    std::copy(call.data.begin(), call.data.end(), bytes.begin());
+    std::copy(call.data, call.data + call.size, bytes.begin());
     switch (field->kind) {
     case fields::Kind::characters: {
         std::string text;

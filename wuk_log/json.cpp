@@ -25,7 +25,8 @@ std::string quote(const std::string& text) {
 std::string number(double value, bool known) {
     if (!known) return "null";
     char text[40];
-    std::snprintf(text, sizeof text, "%.6g", value);
+    // Enough digits to read back the same double.
+    std::snprintf(text, sizeof text, "%.17g", value);
     return text;
 }
 

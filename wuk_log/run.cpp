@@ -62,7 +62,7 @@ void make_steps(Run* run) {
             if (read_delivered(s.read_status)) {
                 s.answer_id = step.read->call.message_id;
                 std::fill(area, area + MESSAGE_DATA_SIZE, 0);
-                std::copy(step.read->data.begin(), step.read->data.end(), area);
+                std::copy(step.read->data, step.read->data + step.read->size, area);
                 s.unit_result = step_rule::unit_result(s.answer_id, area);
             }
         }
@@ -82,7 +82,10 @@ void read_unit(Run* run) {
         if (read->call.message_id == msg::VERSION && !run->unit_named) {
             run->unit_named = true;
             run->serial = characters(*read, version_response::D_SERIAL, version_response::SERIAL_SIZE);
-            run->software = characters(*read, version_response::D_VERSION, version_response::VERSION_SIZE);
+            const std::string v = characters(*read, version_response::D_VERSION, version_response::VERSION_SIZE);
+            char shown[16];
+            std::snprintf(shown, sizeof shown, version_response::SOFTWARE_VERSION_FORMAT, v[0], v[1], v[2], v[3]);
+            run->software = shown;
         }
         if (read->call.message_id == msg::GET_TIME && time_request != nullptr && !run->clock_known) {
             auto u = [&](std::size_t i) { return static_cast<std::uint32_t>(read->byte(i)); };
@@ -109,43 +112,79 @@ const std::string* Run::value(const char* key) const {
 
 std::size_t listed_steps() { return sizeof start_up::STEPS / sizeof start_up::STEPS[0]; }
 
-bool load(const std::string& path, unsigned long wanted, Run* run, unsigned long* runs) {
+namespace {
+
+std::unique_ptr<run_reader::Reader> open_reader(const std::string& path) {
     auto reader = std::make_unique<run_reader::Reader>();
     reader->prefix = PREFIX;
     reader->path = path;
-    *runs = 0;
     std::string reason;
     reader->file = log_file::open(log_file::path_of(path), &reason);
     if (reader->file == nullptr) {
         std::fprintf(stderr, "%s: %s: cannot open: %s\n", PREFIX, path.c_str(), reason.c_str());
-        return false;
+        return nullptr;
     }
-    const std::uint8_t status = run_reader::read_run(*reader, wanted);
-    *runs = reader->runs;
-    if (status != replay_result::OK) return false;
-    run->file = path;
-    run->number = wanted != 0 ? wanted : reader->runs;
-    run->header_line = reader->run_lines[0].number;
-    read_header(run_reader::header(*reader), run);
+    return reader;
+}
+
+// The run the reader has read, its calls handed out into `run`.
+bool fill(run_reader::Reader& reader, unsigned long number, Run* run) {
+    run->file = reader.path;
+    run->number = number;
+    run->header_line = reader.run_lines[0].number;
+    read_header(run_reader::header(reader), run);
     static std::uint8_t area[MESSAGE_DATA_SIZE];
+    run->calls.reserve(reader.run_lines.size());
     for (;;) {
-        Logged_Call c{};
-        const std::uint8_t next = run_reader::next(*reader, &c.call, area);
+        trace_format::Call call;
+        const std::uint8_t next = run_reader::next(reader, &call, area);
         if (next == replay_result::BEYOND_THE_END) break;
         if (next != replay_result::OK) return false;
-        std::size_t kept = c.call.function == trace_format::Function::etc_Init ? 0 : MESSAGE_DATA_SIZE;
+        std::size_t kept = call.function == trace_format::Function::etc_Init ? 0 : MESSAGE_DATA_SIZE;
         while (kept > 0 && area[kept - 1] == 0) --kept;
-        c.data.assign(area, area + kept);
-        c.line = reader->call_line;
-        run->calls.push_back(std::move(c));
+        run->calls.push_back({{call.wall_us, call.since_first, call.duration, call.function, call.message_id,
+                               call.result},
+                              nullptr,
+                              static_cast<std::uint32_t>(run->bytes.size()),
+                              static_cast<std::uint16_t>(kept)});
+        run->bytes.insert(run->bytes.end(), area, area + kept);
     }
+    // The run's lines are read: only its calls are kept.
+    std::string().swap(reader.run_text);
+    std::vector<run_reader::Kept_Line>().swap(reader.run_lines);
+    run->bytes.shrink_to_fit();
+    for (Logged_Call& c : run->calls) c.data = run->bytes.data() + c.at;
     if (!run->calls.empty()) {
-        const trace_format::Call& last = run->calls.back().call;
+        const Call_Facts& last = run->calls.back().call;
         run->run_time_s = last.since_first + last.duration - run->calls.front().call.since_first;
     }
     make_steps(run);
     read_unit(run);
     return true;
+}
+
+}  // namespace
+
+bool load(const std::string& path, unsigned long wanted, Run* run, unsigned long* runs) {
+    *runs = 0;
+    const std::unique_ptr<run_reader::Reader> reader = open_reader(path);
+    if (reader == nullptr) return false;
+    const std::uint8_t status = run_reader::read_run(*reader, wanted);
+    *runs = reader->runs;
+    return status == replay_result::OK && fill(*reader, wanted != 0 ? wanted : reader->runs, run);
+}
+
+Log::Log(const std::string& path) : reader_(open_reader(path)) {}
+Log::~Log() = default;
+
+bool Log::opened() const { return reader_ != nullptr; }
+
+Log::Next Log::next(Run* run) {
+    if (reader_ == nullptr) return Next::end;
+    const std::uint8_t status = run_reader::read_next_run(*reader_);
+    if (status == replay_result::BEYOND_THE_END) return Next::end;
+    if (status != replay_result::OK) return Next::bad_run;
+    return fill(*reader_, reader_->runs, run) ? Next::run : Next::bad_run;
 }
 
 std::string failure_text(const Step& step) {

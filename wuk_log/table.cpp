@@ -21,9 +21,11 @@ constexpr char CSV_HEADER[] =
     "steps_ok,failed_steps,run_time_s,dll_changed";
 constexpr std::size_t SHA_SHOWN = 12;  // of the SHA-256's digits, in the text form
 
+constexpr char NOT_RUN[] = "not run";
+
 struct Failed_Steps {
     int step;  // from 1; 0 for etc_Init
-    unsigned id;
+    unsigned id;  // 0 for a step not run: its request was never made
     std::string why;
 };
 
@@ -69,6 +71,10 @@ Row row_of(const Run& run) {
         else
             row.failed.push_back({step.number, step.judged.request_id, failure_text(step)});
     }
+    // A run that stopped part-way sent no request for the rest of the list:
+    // failed, as the program's verdict counts a step not sent.
+    for (std::size_t n = run.steps.size() + 1; n <= listed_steps(); ++n)
+        row.failed.push_back({static_cast<int>(n), 0, NOT_RUN});
     return row;
 }
 
@@ -88,7 +94,7 @@ std::string seconds(double s) {
 }
 
 // Consecutive steps that failed for one reason, folded:
-// "2455..2450 (7 steps) write 4 connection lost".
+// "2455..2450 (7 steps) write 4 connection lost", "steps 8..9 (2 steps) not run".
 std::string failed_text(const Row& row) {
     std::string text;
     for (std::size_t i = 0; i < row.failed.size();) {
@@ -99,6 +105,11 @@ std::string failed_text(const Row& row) {
         if (!text.empty()) text += "; ";
         if (row.failed[i].step == 0)
             text += row.failed[i].why;
+        else if (row.failed[i].id == 0)
+            text += j - i == 1 ? "step " + std::to_string(row.failed[i].step) + " " + row.failed[i].why
+                               : "steps " + std::to_string(row.failed[i].step) + ".." +
+                                     std::to_string(row.failed[j - 1].step) + " (" + std::to_string(j - i) +
+                                     " steps) " + row.failed[i].why;
         else if (j - i == 1)
             text += std::to_string(row.failed[i].id) + " " + row.failed[i].why;
         else
@@ -161,7 +172,7 @@ void print_json(const std::vector<Row>& rows, const std::vector<std::string>& er
         std::vector<std::string> failed;
         for (const Failed_Steps& f : row.failed)
             failed.push_back(json::object({{"step", f.step ? std::to_string(f.step) : "null"},
-                                           {"id", f.step ? std::to_string(f.id) : "null"},
+                                           {"id", f.id ? std::to_string(f.id) : "null"},
                                            {"why", json::quote(f.why)}}));
         auto text = [](const std::string& s) { return s.empty() ? std::string("null") : json::quote(s); };
         items.push_back(json::object({{"start", text(row.start)},
@@ -194,20 +205,17 @@ bool is_log(const std::filesystem::path& path) {
     return extension == ".log";
 }
 
-// Every run of the log, each read as the replay reads it; the log is read
-// once for each of its runs, so that no more than one run is held.
+// Every run of the log, each read as the replay reads it, in one pass.
 bool read_log(const std::string& path, std::vector<Row>* rows) {
-    bool all = true;
-    for (unsigned long wanted = 1;; ++wanted) {
+    Log log(path);
+    bool all = log.opened();
+    for (;;) {
         Run run;
-        unsigned long runs = 0;
-        if (load(path, wanted, &run, &runs))
-            rows->push_back(row_of(run));
-        else
-            all = false;
-        // The reader stops at the next run's header: it saw more than
-        // `wanted` only when there is one.
-        if (runs <= wanted) return all;
+        switch (log.next(&run)) {
+        case Log::Next::run: rows->push_back(row_of(run)); break;
+        case Log::Next::bad_run: all = false; break;
+        case Log::Next::end: return all;
+        }
     }
 }
 
@@ -251,7 +259,8 @@ int table(const std::vector<std::string>& paths, Table_Form form) {
         break;
     case Table_Form::text:
         print_text(rows, stdout);
-        std::printf("%zu runs from %zu files\n", rows.size(), logs.size());
+        std::printf("%zu run%s from %zu file%s\n", rows.size(), rows.size() == 1 ? "" : "s", logs.size(),
+                    logs.size() == 1 ? "" : "s");
         break;
     case Table_Form::json: print_json(rows, errors, stdout); break;
     }

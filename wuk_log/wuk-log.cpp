@@ -10,9 +10,11 @@
 // argument (a diff then writes nothing on standard output).
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "catalogue.h"
 #include "decimal.h"
 #include "diff.h"
 #include "diff_report.h"
@@ -57,9 +59,11 @@ bool load_named(const std::string& named, Run* run) {
         !std::filesystem::exists(log_file::path_of(named), error)) {
         const std::string digits = named.substr(colon + 1);
         std::uint64_t n = 0;
-        if (decimal::read_all(digits.c_str(), digits.c_str() + digits.size(), 0xFFFFFFFF, &n)) {
+        if (digits.find_first_not_of("0123456789") == std::string::npos) {
             path = named.substr(0, colon);
-            // Run 0 is past every log's last: the refusal names the runs there are.
+            // Run 0, and a number too great for any log, are past every
+            // log's last: the refusal names the runs there are.
+            if (!decimal::read_all(digits.c_str(), digits.c_str() + digits.size(), 0xFFFFFFFF, &n)) n = 0;
             wanted = n == 0 ? 0xFFFFFFFF : static_cast<unsigned long>(n);
         }
     }
@@ -77,7 +81,9 @@ int diff(const std::vector<std::string>& args) {
             all = true;
         else if (args[i] == "--json")
             as_json = true;
-        else if (args[i] == "--ignore" && i + 1 < args.size())
+        else if (args[i] == "--ignore" && i + 1 == args.size())
+            return bad_argument("--ignore needs ID:FIRST-LAST,...");
+        else if (args[i] == "--ignore")
             more.push_back(args[++i]);
         else if (args[i].rfind("--", 0) == 0)
             return bad_argument(("unknown option " + args[i]).c_str());
@@ -88,8 +94,17 @@ int diff(const std::vector<std::string>& args) {
     std::size_t at = 0;
     if (!all) ignore_list::parse(LEFT_OUT_BY_DEFAULT, &left_out, &at);
     for (const std::string& items : more) {
+        const std::size_t before = left_out.count;
         switch (ignore_list::parse(items.c_str(), &left_out, &at)) {
-        case ignore_list::Parsed::ok: break;
+        case ignore_list::Parsed::ok:
+            for (std::size_t i = before; i < left_out.count; ++i)
+                if (catalogue::find(left_out.items[i].message_id) == nullptr) {
+                    const std::string what = "--ignore " + items + ": " +
+                                             std::to_string(left_out.items[i].message_id) +
+                                             " is no message of the catalogue";
+                    return bad_argument(what.c_str());
+                }
+            break;
         case ignore_list::Parsed::too_many: return bad_argument("--ignore: too many items");
         case ignore_list::Parsed::bad_item: {
             const std::string what = "--ignore " + items + ": bad item at character " + std::to_string(at + 1) +
@@ -125,9 +140,7 @@ int table(const std::vector<std::string>& args) {
     return wuk_log::table(paths, form);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const std::vector<std::string> args = log_file::arguments(argc, argv);
     if (args.size() == 1 && (args[0] == "/?" || args[0] == "-h" || args[0] == "--help")) {
         std::fputs(USAGE, stdout);
@@ -138,4 +151,15 @@ int main(int argc, char** argv) {
     if (args[0] == "diff") return diff(rest);
     if (args[0] == "table") return table(rest);
     return bad_argument(("unknown command " + args[0]).c_str());
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    // What no log should bring about (memory run out) is trouble, told.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", PREFIX, e.what());
+        return TROUBLE;
+    }
 }
