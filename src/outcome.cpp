@@ -8,9 +8,7 @@
 namespace {
 
 // One of the replaying library's own results: the replay stopped there.
-bool replay_stopped(std::uint8_t status) {
-    return status >= replay_result::NO_LOG && status <= replay_result::TWO_PROCESSES;
-}
+bool replay_stopped(std::uint8_t status) { return result::source(status) == result::Source::replay; }
 
 }  // namespace
 
