@@ -419,7 +419,7 @@ TEST(Wuk_Log_Diff, TheJsonDocumentHoldsTheChangesOfTheText) {
     traced(dir, dir.file("good.log"));
     traced(dir, dir.file("site.log"), {"--result", "2455=7"});
     const Finished got = wuk_log({"diff", dir.file("good.log"), dir.file("site.log"), "--json"});
-    EXPECT_EQ(got.exit_status, 1);
+    EXPECT_EQ(got.exit_status, 1) << got.output << got.errors;
     spit(dir.file("diff.json"), got.output);
     const std::vector<std::string> want{"wuk-log diff 1", "OFF", "1", "step", "3", "2455", "read", "field",
                                         "unit_result", "0 (success)", "7", "3", "1"};
@@ -428,11 +428,12 @@ TEST(Wuk_Log_Diff, TheJsonDocumentHoldsTheChangesOfTheText) {
                            "differences.0.ids.0", "differences.0.changes.0.call", "differences.0.changes.0.what",
                            "differences.0.changes.0.field", "differences.0.changes.0.a", "differences.0.changes.0.b",
                            "length:left_out", "count"}),
-              want);
+              want)
+        << got.output;
     // --all compares what is left out by default: the BeaconId and the clocks differ.
     const Finished all = wuk_log({"diff", dir.file("good.log"), dir.file("site.log"), "--all"});
     expect_in_order(all.output, {"write bst.beacon_id: "});
-    EXPECT_EQ(all.output.find("left out"), std::string::npos);
+    EXPECT_EQ(all.output.find("left out"), std::string::npos) << all.output;
     // --ignore in the replay's syntax leaves out the result byte too.
     const Finished ignored = wuk_log({"diff", dir.file("good.log"), dir.file("site.log"), "--ignore", "2455:0"});
     EXPECT_EQ(ignored.exit_status, 0) << ignored.output;
